@@ -1,0 +1,40 @@
+#include "mailer.h"
+
+#include "time_util.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace olvista::server {
+
+DevMailer::DevMailer(const QString &outboxDir) : m_outboxDir(outboxDir) {
+    if (!m_outboxDir.isEmpty())
+        QDir().mkpath(m_outboxDir);
+}
+
+void DevMailer::sendCode(const QString &email, const QString &mode, const QString &code) {
+    const QString text = QStringLiteral("To: %1\nSubject: Your Olvista sign-in code\nMode: %2\n\n"
+                                        "Your Olvista code is:\n%3\n\n"
+                                        "It expires in 10 minutes.\n")
+                             .arg(email, mode, code);
+    const QByteArray bytes = text.toUtf8();
+    std::fputs("----- mail -----\n", stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputs("----------------\n", stdout);
+    std::fflush(stdout);
+
+    if (m_outboxDir.isEmpty())
+        return;
+    const QString name = QStringLiteral("%1-%2.txt")
+                             .arg(nowMs(), 13, 10, QLatin1Char('0'))
+                             .arg(++m_counter, 6, 10, QLatin1Char('0'));
+    QSaveFile file(QDir(m_outboxDir).filePath(name));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        if (!file.commit())
+            std::fputs("mailer: could not write to the outbox\n", stderr);
+    }
+}
+
+} // namespace olvista::server

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace olvista::server {
+
+qint64 nowMs();
+// ISO 8601 in UTC with milliseconds and "Z": the form every time in the API takes.
+QString isoFromMs(qint64 ms);
+// Accepts ISO 8601 with or without fraction and zone (no zone means UTC).
+std::optional<qint64> msFromIso(const QString &text);
+
+} // namespace olvista::server
