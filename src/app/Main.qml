@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Olvista
+
+ApplicationWindow {
+    id: window
+
+    required property Router router
+
+    title: "Olvista"
+    width: 420
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 520
+    visible: true
+    color: Theme.current.viewBackground
+
+    Material.theme: Theme.current.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.current.primary
+    Material.accent: Theme.current.primary
+    Material.background: Theme.current.viewBackground
+    Material.foreground: Theme.current.onSurface
+
+    StackView {
+        id: stack
+        objectName: "navigationStack"
+        anchors.fill: parent
+        focus: true
+    }
+
+    Connections {
+        target: window.router
+        function onEntryPushed(view, properties) { stack.push(view, properties) }
+        function onStackReplaced(view, properties) {
+            stack.clear(StackView.Immediate)
+            stack.push(view, properties, StackView.Immediate)
+        }
+        function onEntryPopped() { stack.pop() }
+    }
+}

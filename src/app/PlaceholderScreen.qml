@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// Stands for a view that is not built yet; shows the route's title.
+Page {
+    property string title
+    property string location
+    property QtObject viewModel
+
+    background: Rectangle { color: Theme.current.viewBackground }
+    header: AppTitleBar { title: parent.title }
+
+    Label {
+        anchors.centerIn: parent
+        text: parent.title
+        color: Theme.current.onSurface
+        font.pixelSize: 22
+    }
+}

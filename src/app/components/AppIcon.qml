@@ -1,0 +1,16 @@
+import QtQuick
+import Olvista
+
+// An icon from the system's Material icon font, named by its ligature (e.g. "send").
+Text {
+    property string name
+    property int size: 24
+
+    text: name
+    color: Theme.current.icon
+    font.family: "Material Icons"
+    font.pixelSize: size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
+}

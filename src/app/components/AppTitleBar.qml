@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// A view's title bar: flat, title at the start, optional back button and trailing actions.
+ToolBar {
+    id: bar
+
+    property string title
+    property bool showBack: false
+    default property alias actions: trailing.data
+
+    signal backClicked()
+
+    background: Rectangle { color: Theme.current.titleBarBackground }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.showBack ? 4 : 16
+        anchors.rightMargin: 4
+        spacing: 4
+
+        AppIconButton {
+            visible: bar.showBack
+            icon: "arrow_back"
+            label: "Back"
+            color: Theme.current.titleBarForeground
+            onClicked: bar.backClicked()
+        }
+        Label {
+            Layout.fillWidth: true
+            text: bar.title
+            elide: Text.ElideRight
+            color: Theme.current.titleBarForeground
+            font.pixelSize: 20
+            font.weight: Font.Medium
+            horizontalAlignment: Text.AlignLeft
+            Accessible.role: Accessible.Heading
+        }
+        Row {
+            id: trailing
+            spacing: 4
+        }
+    }
+}

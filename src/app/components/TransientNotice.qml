@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// A short message strip floating above the bottom of a view for four seconds. Showing a new one
+// replaces the one on screen.
+Rectangle {
+    id: notice
+
+    property int duration: 4000
+    readonly property bool shown: hideTimer.running
+    readonly property string text: label.text
+
+    function show(message) {
+        label.text = message
+        hideTimer.restart()
+    }
+
+    anchors.left: parent ? parent.left : undefined
+    anchors.right: parent ? parent.right : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.margins: Theme.current.noticeFloating ? 12 : 0
+    height: label.implicitHeight + 28
+    radius: Theme.current.noticeFloating ? 8 : 0
+    color: Theme.current.noticeBackground
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    z: 100
+
+    Behavior on opacity { NumberAnimation { duration: 150 } }
+
+    Label {
+        id: label
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+        color: Theme.current.noticeText
+        font.pixelSize: 14
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+
+    Timer {
+        id: hideTimer
+        interval: notice.duration
+    }
+}

@@ -1,0 +1,11 @@
+target_sources(olvista_lib PRIVATE
+    app/registry.h app/registry.cpp
+    app/routes.h app/routes.cpp
+    app/olvista_app.h app/olvista_app.cpp
+)
+qt_target_qml_sources(olvista_lib QML_FILES
+    app/Main.qml
+    app/PlaceholderScreen.qml
+    app/NotFoundScreen.qml
+)
+include(app/components/files.cmake)

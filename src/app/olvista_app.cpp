@@ -1,0 +1,46 @@
+#include "olvista_app.h"
+
+#include "core/router.h"
+#include "core/storage/session_storage.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
+    try {
+        const auto session = co_await storage.load();
+        co_return session ? AuthStatus::authenticated : AuthStatus::initial;
+    } catch (const SecureStoreError &) {
+        co_return AuthStatus::initial;
+    }
+}
+
+OlvistaApp::OlvistaApp(QObject *parent) : QObject(parent) {}
+
+// The views go before the services they watch.
+OlvistaApp::~OlvistaApp() {
+    m_engine.reset();
+}
+
+QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
+                                    Registry::Overrides overrides) {
+    QPointer self(this);
+    const auto status = co_await startupStatus(*storage);
+    if (!self)
+        co_return;
+
+    overrides.sessionStorage = std::move(storage);
+    overrides.initialStatus = status;
+    m_registry = std::make_unique<Registry>(std::move(overrides));
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    auto &router = m_registry->routerProvider();
+    m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(&router)}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));
+    // Navigating before control returns to the event loop puts the first view in place before
+    // the first frame is drawn.
+    router.start();
+    emit started();
+}

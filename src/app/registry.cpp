@@ -1,0 +1,64 @@
+#include "registry.h"
+
+#include "app/routes.h"
+#include "core/http/api_client.h"
+#include "core/router.h"
+#include "core/storage/keychain_store.h"
+#include "core/storage/session_storage.h"
+#include "features/auth/auth_provider.h"
+
+Registry::Registry(Overrides overrides, QObject *parent)
+    : QObject(parent), m_overrides(std::move(overrides)) {}
+
+// Views and controllers go first: they hold references into the services below them.
+Registry::~Registry() {
+    m_router.reset();
+    m_auth.reset();
+    m_apiClient.reset();
+    m_httpClient.reset();
+}
+
+SessionStorage &Registry::sessionStorageProvider() {
+    if (!m_sessionStorage) {
+        m_sessionStorage =
+            m_overrides.sessionStorage
+                ? m_overrides.sessionStorage
+                : std::make_shared<SessionStorage>(std::make_shared<KeychainStore>());
+    }
+    return *m_sessionStorage;
+}
+
+HttpClient &Registry::httpClientProvider() {
+    if (!m_httpClient) {
+        m_httpClient = std::make_unique<HttpClient>(
+            sessionStorageProvider(), m_overrides.baseUrl.value_or(effectiveBaseUrl()),
+            m_overrides.timeouts.value_or(HttpTimeouts{}));
+    }
+    return *m_httpClient;
+}
+
+ApiClient &Registry::apiClientProvider() {
+    if (!m_apiClient)
+        m_apiClient = std::make_unique<ApiClient>(httpClientProvider());
+    return *m_apiClient;
+}
+
+AuthNotifier &Registry::authProvider() {
+    if (!m_auth) {
+        m_auth =
+            std::make_unique<AuthNotifier>(sessionStorageProvider(), apiClientProvider(),
+                                           m_overrides.initialStatus.value_or(AuthStatus::initial));
+        m_auth->build();
+    }
+    return *m_auth;
+}
+
+Router &Registry::routerProvider() {
+    if (!m_router) {
+        // The rule reads the state when a navigation happens; it never subscribes to it.
+        m_router = std::make_unique<Router>(
+            [this] { return authProvider().state().status == AuthStatus::authenticated; });
+        registerRoutes(*m_router, *this);
+    }
+    return *m_router;
+}

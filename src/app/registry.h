@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/http/http_client.h"
+#include "features/auth/auth_state.h"
+
+#include <QObject>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class AuthNotifier;
+class Router;
+class SessionStorage;
+
+// Owns the shared services. Each is created on first use and lives as long as the registry.
+class Registry : public QObject {
+    Q_OBJECT
+
+public:
+    struct Overrides {
+        std::shared_ptr<SessionStorage> sessionStorage;
+        std::optional<AuthStatus> initialStatus;
+        std::optional<QUrl> baseUrl;
+        std::optional<HttpTimeouts> timeouts;
+    };
+
+    explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
+    ~Registry() override;
+
+    SessionStorage &sessionStorageProvider();
+    HttpClient &httpClientProvider();
+    ApiClient &apiClientProvider();
+    AuthNotifier &authProvider();
+    Router &routerProvider();
+
+private:
+    Overrides m_overrides;
+    std::shared_ptr<SessionStorage> m_sessionStorage;
+    std::unique_ptr<HttpClient> m_httpClient;
+    std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<AuthNotifier> m_auth;
+    std::unique_ptr<Router> m_router;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+class Registry;
+class Router;
+
+// Ties each location to the view drawn for it and the view model created with it.
+void registerRoutes(Router &router, Registry &registry);

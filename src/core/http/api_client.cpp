@@ -1,0 +1,3 @@
+#include "api_client.h"
+
+ApiClient::ApiClient(HttpClient &client) : m_client(client) {}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <optional>
+
+class HttpClient;
+
+// One operation per server endpoint. Each yields the decoded answer (an empty object or list
+// for an empty body) or throws RequestError; nothing is interpreted here.
+class ApiClient {
+public:
+    explicit ApiClient(HttpClient &client);
+
+    QCoro::Task<Json> requestCode(QString email, QString mode);
+    QCoro::Task<Json> verifyCode(QString email, QString code);
+    QCoro::Task<Json> me();
+    QCoro::Task<Json> updateProfile(QString displayName, QString username);
+    QCoro::Task<Json> addUsername(QString username);
+    QCoro::Task<Json> searchUser(QString query);
+    QCoro::Task<Json> listChats();
+    QCoro::Task<Json> getChat(QString chatId);
+    QCoro::Task<Json> createChat(QStringList memberIds, QString type,
+                                 std::optional<QString> title = std::nullopt);
+    QCoro::Task<Json> listMessages(QString chatId, std::optional<QString> before = std::nullopt);
+    QCoro::Task<Json> sendMessage(QString chatId, QString text);
+    QCoro::Task<Json> sendVoiceMessage(QString chatId, qint64 durationMs, QString mediaUrl);
+    QCoro::Task<Json> uploadMedia(QString filePath);
+    QCoro::Task<void> markChatRead(QString chatId);
+    QCoro::Task<Json> billingStatus();
+    QCoro::Task<Json> createPayment(QString plan);
+
+    HttpClient &httpClient() const { return m_client; }
+
+private:
+    HttpClient &m_client;
+};

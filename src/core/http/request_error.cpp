@@ -1,0 +1,23 @@
+#include "request_error.h"
+
+QString toString(RequestErrorKind kind) {
+    switch (kind) {
+    case RequestErrorKind::connectTimeout:
+        return QStringLiteral("RequestErrorKind.connectTimeout");
+    case RequestErrorKind::sendTimeout:
+        return QStringLiteral("RequestErrorKind.sendTimeout");
+    case RequestErrorKind::receiveTimeout:
+        return QStringLiteral("RequestErrorKind.receiveTimeout");
+    case RequestErrorKind::badCertificate:
+        return QStringLiteral("RequestErrorKind.badCertificate");
+    case RequestErrorKind::badStatus:
+        return QStringLiteral("RequestErrorKind.badStatus");
+    case RequestErrorKind::cancelled:
+        return QStringLiteral("RequestErrorKind.cancelled");
+    case RequestErrorKind::connectionError:
+        return QStringLiteral("RequestErrorKind.connectionError");
+    case RequestErrorKind::other:
+        return QStringLiteral("RequestErrorKind.other");
+    }
+    return {};
+}

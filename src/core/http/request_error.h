@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+#include <optional>
+
+enum class RequestErrorKind {
+    connectTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badCertificate,
+    badStatus,
+    cancelled,
+    connectionError,
+    other,
+};
+
+// "RequestErrorKind.<value>", the form shown in some user-facing messages.
+QString toString(RequestErrorKind kind);
+
+struct HttpResponse {
+    int status = 0;
+    Json body;
+};
+
+// The failure of one request. Never carries a token.
+struct RequestError {
+    RequestErrorKind kind = RequestErrorKind::other;
+    std::optional<QString> message;
+    std::optional<HttpResponse> response;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// Server bodies keep their member order: request bodies are written in a fixed order and an
+// error body's text form follows the server's order.
+using Json = nlohmann::ordered_json;
+
+inline std::string toStd(const QString &text) {
+    return text.toStdString();
+}
+inline QString toQt(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+// Readers for members of a server object. An absent or null member gives the fallback; a member
+// of another JSON kind throws Json::type_error, which callers treat as a malformed answer.
+inline std::optional<QString> optionalText(const Json &object, const char *key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    return toQt(found->get<std::string>());
+}
+
+inline QString textOr(const Json &object, const char *key, const QString &fallback = {}) {
+    return optionalText(object, key).value_or(fallback);
+}
+
+inline bool boolOr(const Json &object, const char *key, bool fallback = false) {
+    if (!object.is_object())
+        return fallback;
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return fallback;
+    return found->get<bool>();
+}

@@ -1,0 +1,155 @@
+#include "router.h"
+
+#include <QQmlEngine>
+
+namespace {
+const QString loginPath = QStringLiteral("/login");
+const QString codePath = QStringLiteral("/login/code");
+const QString chatsPath = QStringLiteral("/chats");
+
+QString pathOf(const QString &location) {
+    const auto query = location.indexOf(QLatin1Char('?'));
+    return query < 0 ? location : location.left(query);
+}
+
+// Matches one route pattern segment by segment; ":name" takes one whole, decoded segment.
+std::optional<QHash<QString, QString>> matchPattern(const QString &pattern, const QString &path) {
+    const auto wanted = pattern.split(QLatin1Char('/'));
+    const auto given = path.split(QLatin1Char('/'));
+    if (wanted.size() != given.size())
+        return std::nullopt;
+    QHash<QString, QString> params;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].startsWith(QLatin1Char(':'))) {
+            if (given[i].isEmpty())
+                return std::nullopt;
+            params.insert(wanted[i].mid(1), QUrl::fromPercentEncoding(given[i].toUtf8()));
+        } else if (wanted[i] != given[i]) {
+            return std::nullopt;
+        }
+    }
+    return params;
+}
+} // namespace
+
+void Router::DeleteLater::operator()(QObject *object) const {
+    if (object)
+        object->deleteLater();
+}
+
+Router::Router(std::function<bool()> isSignedIn, QObject *parent)
+    : QObject(parent), m_isSignedIn(std::move(isSignedIn)) {}
+
+Router::~Router() = default;
+
+const QStringList &Router::routePatterns() {
+    static const QStringList patterns{loginPath,
+                                      codePath,
+                                      QStringLiteral("/profile-setup"),
+                                      QStringLiteral("/profile"),
+                                      chatsPath,
+                                      QStringLiteral("/chat/:id")};
+    return patterns;
+}
+
+std::optional<QString> Router::redirect(bool signedIn, const QString &location) {
+    const auto path = pathOf(location);
+    const bool signInPath = path == loginPath || path == codePath;
+    if (signedIn && signInPath)
+        return chatsPath;
+    if (!signedIn && !signInPath)
+        return loginPath;
+    return std::nullopt;
+}
+
+RouteMatch Router::match(const QString &location, const QVariant &extra) {
+    RouteMatch result{location, {}, {}, extra};
+    const auto path = pathOf(location);
+    for (const auto &pattern : routePatterns()) {
+        if (auto params = matchPattern(pattern, path)) {
+            result.pattern = pattern;
+            result.params = std::move(*params);
+            break;
+        }
+    }
+    return result;
+}
+
+void Router::setView(const QString &pattern, const QUrl &view, ViewModelFactory factory,
+                     const QVariantMap &properties) {
+    Q_ASSERT(routePatterns().contains(pattern));
+    m_views.insert(pattern, ViewDefinition{view, std::move(factory), properties});
+}
+
+void Router::setNotFoundView(const QUrl &view) {
+    m_notFoundView = view;
+}
+
+Router::Entry Router::makeEntry(const QString &location, const QVariant &extra) {
+    // A redirect target always passes the rule, so one check is enough.
+    const auto redirected = redirect(m_isSignedIn(), location);
+    Entry entry;
+    entry.match = redirected ? match(*redirected) : match(location, extra);
+    const auto definition = m_views.constFind(entry.match.pattern);
+    if (definition == m_views.constEnd()) {
+        entry.view = m_notFoundView;
+    } else {
+        entry.view = definition->view;
+        entry.properties = definition->properties;
+        if (definition->factory)
+            entry.viewModel.reset(definition->factory(entry.match));
+        if (entry.viewModel)
+            QQmlEngine::setObjectOwnership(entry.viewModel.get(), QQmlEngine::CppOwnership);
+    }
+    entry.properties.insert(QStringLiteral("location"), entry.match.location);
+    entry.properties.insert(QStringLiteral("viewModel"),
+                            QVariant::fromValue(entry.viewModel.get()));
+    return entry;
+}
+
+void Router::start() {
+    go(initialLocation);
+}
+
+void Router::go(const QString &location, const QVariant &extra) {
+    auto entry = makeEntry(location, extra);
+    const auto view = entry.view;
+    const auto properties = entry.properties;
+    m_stack.clear();
+    m_stack.push_back(std::move(entry));
+    emit stackReplaced(view, properties);
+    emit stackChanged();
+}
+
+void Router::push(const QString &location, const QVariant &extra) {
+    m_stack.push_back(makeEntry(location, extra));
+    emit entryPushed(m_stack.back().view, m_stack.back().properties);
+    emit stackChanged();
+}
+
+void Router::back() {
+    if (m_stack.size() < 2)
+        return;
+    m_stack.pop_back();
+    emit entryPopped();
+    emit stackChanged();
+}
+
+QStringList Router::locations() const {
+    QStringList result;
+    for (const auto &entry : m_stack)
+        result.append(entry.match.location);
+    return result;
+}
+
+QString Router::currentLocation() const {
+    return m_stack.empty() ? QString() : m_stack.back().match.location;
+}
+
+QObject *Router::currentViewModel() const {
+    return m_stack.empty() ? nullptr : m_stack.back().viewModel.get();
+}
+
+QVariant Router::currentExtra() const {
+    return m_stack.empty() ? QVariant() : m_stack.back().match.extra;
+}

@@ -1,0 +1,43 @@
+#include "memory_store.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace {
+// A real store answers from another process; answering on a later turn of the event loop keeps
+// tests honest about interleaving.
+QCoro::Task<void> nextTurn() {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+} // namespace
+
+void MemoryStore::failIfAsked() const {
+    if (m_failing)
+        throw SecureStoreError(QStringLiteral("memory store set to fail"));
+}
+
+QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
+    co_await nextTurn();
+    failIfAsked();
+    m_readKeys.append(key);
+    const auto found = m_entries.constFind(key);
+    if (found == m_entries.constEnd())
+        co_return std::nullopt;
+    co_return *found;
+}
+
+QCoro::Task<void> MemoryStore::write(QString key, QString value) {
+    co_await nextTurn();
+    failIfAsked();
+    m_writtenKeys.append(key);
+    m_entries.insert(key, value);
+}
+
+QCoro::Task<void> MemoryStore::deleteAll() {
+    co_await nextTurn();
+    failIfAsked();
+    m_entries.clear();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "secure_store.h"
+
+#include <QMap>
+#include <QStringList>
+
+// A secure store held in memory, for tests. It can be told to fail, and it records the order
+// of the writes it received.
+class MemoryStore : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> deleteAll() override;
+
+    // Every later operation raises SecureStoreError while this is set.
+    void setFailing(bool failing) { m_failing = failing; }
+
+    const QMap<QString, QString> &entries() const { return m_entries; }
+    void setEntry(const QString &key, const QString &value) { m_entries.insert(key, value); }
+    const QStringList &writtenKeys() const { return m_writtenKeys; }
+    QStringList readKeys() const { return m_readKeys; }
+    void forgetHistory() {
+        m_writtenKeys.clear();
+        m_readKeys.clear();
+    }
+
+private:
+    void failIfAsked() const;
+
+    QMap<QString, QString> m_entries;
+    QStringList m_writtenKeys;
+    QStringList m_readKeys;
+    bool m_failing = false;
+};

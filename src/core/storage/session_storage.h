@@ -1,0 +1,55 @@
+#pragma once
+
+#include "async_mutex.h"
+#include "secure_store.h"
+
+#include <memory>
+
+// The signed-in session as read back from the secure store.
+struct StoredSession {
+    QString accessToken;
+    QString refreshToken;
+    QString userId;
+    QString phone;
+    QString email;
+    QString anonPhone;
+    QString username;
+    bool isAdmin = false;
+    QString displayName;
+    bool profileSetupDone = false;
+
+    friend bool operator==(const StoredSession &, const StoredSession &) = default;
+};
+
+// Everything saveSession writes; named fields keep call sites readable.
+struct SessionFields {
+    QString accessToken;
+    QString anonPhone;
+    QString displayName;
+    QString email;
+    bool isAdmin = false;
+    QString phone;
+    QString refreshToken;
+    QString userId;
+    QString username;
+};
+
+// Keeps the session in the secure store under fixed keys. It caches nothing: every load() reads
+// the store again. Operations run one after another, so a load() never sees half of a save.
+class SessionStorage {
+public:
+    explicit SessionStorage(std::shared_ptr<SecureStore> store);
+
+    // None when no non-empty access token is stored.
+    QCoro::Task<std::optional<StoredSession>> load();
+    QCoro::Task<void> saveSession(SessionFields fields);
+    QCoro::Task<void> saveProfile(int avatarIndex, QString displayName, QString username);
+    // Deletes every entry of the store, not only the keys written here.
+    QCoro::Task<void> clear();
+
+    SecureStore &store() const { return *m_store; }
+
+private:
+    std::shared_ptr<SecureStore> m_store;
+    AsyncMutex m_mutex;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+enum class AuthStatus { initial, codeRequested, authenticated };
+enum class AuthMode { login, registration };
+
+// "AuthStatus.<value>" and "AuthMode.<value>".
+QString toString(AuthStatus status);
+QString toString(AuthMode mode);
+// What the server calls the mode: "login" or "register".
+QString serverText(AuthMode mode);
+
+// A field of copyWith that may be left alone, or set (to a value or to none).
+template <typename T> struct Change {
+    bool given = false;
+    std::optional<T> value;
+
+    Change() = default;
+    Change(T newValue) : given(true), value(std::move(newValue)) {} // NOLINT: implicit by design
+    Change(std::nullopt_t) : given(true) {}                         // NOLINT: implicit by design
+
+    std::optional<T> applyTo(const std::optional<T> &current) const {
+        return given ? value : current;
+    }
+};
+
+struct AuthState {
+    AuthStatus status = AuthStatus::initial;
+    AuthMode mode = AuthMode::login;
+    std::optional<QString> email;
+    std::optional<QString> codeSentTo;
+    std::optional<QString> anonPhone;
+    std::optional<QString> username;
+    bool isAdmin = false;
+
+    static AuthState signedOut() { return {}; }
+
+    struct Changes {
+        std::optional<AuthStatus> status;
+        std::optional<AuthMode> mode;
+        Change<QString> email;
+        Change<QString> codeSentTo;
+        Change<QString> anonPhone;
+        Change<QString> username;
+        std::optional<bool> isAdmin;
+    };
+    AuthState copyWith(const Changes &changes) const;
+
+    friend bool operator==(const AuthState &, const AuthState &) = default;
+};
+
+// The outcome of a sign-in step: exactly one of the two is set.
+struct AuthAction {
+    std::optional<QString> route;
+    std::optional<QString> error;
+
+    static AuthAction toRoute(QString path) { return {std::move(path), std::nullopt}; }
+    static AuthAction failure(QString message) { return {std::nullopt, std::move(message)}; }
+};

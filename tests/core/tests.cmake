@@ -1,0 +1,2 @@
+olvista_add_test(test_session_storage core/test_session_storage.cpp)
+olvista_add_test(test_router core/test_router.cpp)
