@@ -79,8 +79,12 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &binds) {
     QSqlQuery query(m_db);
     if (!query.prepare(sql))
         fail(QStringLiteral("cannot prepare statement"), query.lastError());
-    for (const QVariant &value : binds)
-        query.addBindValue(value);
+    for (const QVariant &value : binds) {
+        // A null QString would bind as SQL NULL; absent values are passed as QVariant().
+        const bool nullText =
+            value.metaType().id() == QMetaType::QString && value.toString().isNull();
+        query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
+    }
     if (!query.exec())
         fail(QStringLiteral("statement failed"), query.lastError());
     return query;

@@ -50,6 +50,16 @@ QString checkedMediaUrl(Services &s, const QString &url) {
     return mediaPath(name);
 }
 
+// Times strictly increase within a chat, so that a page cursor (a time) never falls between two
+// messages of the same millisecond.
+qint64 nextCreatedMs(Db &db, const QString &chatId) {
+    const qint64 latest =
+        db.scalar(QStringLiteral("SELECT MAX(created_ms) FROM messages WHERE chat_id = ?"),
+                  {chatId})
+            ->toLongLong();
+    return qMax(nowMs(), latest + 1);
+}
+
 void requirePoster(Services &s, const QString &chatId, const QString &userId) {
     const QString role = requireMember(s.db, chatId, userId);
     if (chatType(s.db, chatId) == QLatin1String("channel") && role != QLatin1String("owner") &&
@@ -108,7 +118,8 @@ Reply sendMessage(Services &s, Request &request) {
     s.db.exec(QStringLiteral("INSERT INTO messages (id, chat_id, sender_id, type, content, "
                              "media_url, media_duration, created_ms) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-              {id, chatId, request.userId, type, content, mediaUrl, duration, nowMs()});
+              {id, chatId, request.userId, type, content, mediaUrl, duration,
+               nextCreatedMs(s.db, chatId)});
     const Json message = *messageJson(s.db, id);
     s.hub.publish(chatId, "message.new", message);
     return Reply::json(message, 201);
