@@ -31,7 +31,11 @@ WsProbe::WsProbe(const TestServer &server, const QString &token) {
 }
 
 void WsProbe::send(const Json &frame) {
-    m_socket.sendTextMessage(QString::fromStdString(frame.dump()));
+    sendRaw(QString::fromStdString(frame.dump()));
+}
+
+void WsProbe::sendRaw(const QString &frame) {
+    m_socket.sendTextMessage(frame);
 }
 
 bool WsProbe::subscribe(const QString &chatId) {

@@ -20,6 +20,7 @@ public:
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool closed() const { return m_closed; }
     void send(const Json &frame);
+    void sendRaw(const QString &frame);
     // Subscribes and waits for the acknowledgement.
     bool subscribe(const QString &chatId);
     // The next frame, within the time limit; frames of other types before it are consumed too.
