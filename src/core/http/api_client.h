@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/json.h"
+#include "http_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <optional>
-
-class HttpClient;
 
 // One operation per server endpoint. Each yields the decoded answer (an empty object or list
 // for an empty body) or throws RequestError; nothing is interpreted here.
@@ -35,5 +34,9 @@ public:
     HttpClient &httpClient() const { return m_client; }
 
 private:
+    QCoro::Task<Json> sendForObject(HttpRequest request);
+    QCoro::Task<Json> sendForList(HttpRequest request);
+    QCoro::Task<Json> _post(QString path, Json body);
+
     HttpClient &m_client;
 };

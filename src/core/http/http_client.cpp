@@ -1,9 +1,374 @@
 #include "http_client.h"
 
+#include "core/storage/session_storage.h"
+#include "logout_controller.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMetaObject>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <coroutine>
+#include <exception>
+#include <vector>
+
 QUrl effectiveBaseUrl() {
     return QUrl(QStringLiteral(OLVISTA_BASE_URL));
 }
 
+// The outcome of one refresh call, shared by every request that waits for it.
+struct HttpClient::RefreshFlight {
+    Json answer;
+    std::exception_ptr failure;
+    bool finished = false;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    struct Awaiter {
+        RefreshFlight *flight;
+        bool await_ready() const { return flight->finished; }
+        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
+        void await_resume() const {}
+    };
+    Awaiter wait() { return Awaiter{this}; }
+
+    // Waiters resume from the event loop, after the refresh has let go of the slot.
+    void finish() {
+        finished = true;
+        for (const auto waiter : std::exchange(waiters, {})) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+namespace {
+
+enum class Phase { connecting, sending, receiving };
+
+struct ReplyClock {
+    Phase phase = Phase::connecting;
+    bool expired = false;
+};
+
+// Runs the connect time-out until the request starts going out and the receive time-out once it
+// is written; there is no time-out while a body is being sent.
+std::shared_ptr<ReplyClock> watch(QNetworkReply *reply, HttpTimeouts timeouts) {
+    auto clock = std::make_shared<ReplyClock>();
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, clock] {
+        clock->expired = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, [timer, clock](qint64 sent) {
+        if (clock->phase == Phase::connecting && sent > 0) {
+            clock->phase = Phase::sending;
+            timer->stop();
+        }
+    });
+    const auto receiving = [timer, clock, timeouts] {
+        clock->phase = Phase::receiving;
+        timer->start(timeouts.receive);
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
+    // An answer arriving proves the request went out even where no requestSent was reported.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+    timer->start(timeouts.connect);
+    return clock;
+}
+
+RequestErrorKind kindOf(QNetworkReply::NetworkError error, Phase phase) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return RequestErrorKind::cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return RequestErrorKind::badCertificate;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return phase == Phase::receiving ? RequestErrorKind::receiveTimeout
+                                         : RequestErrorKind::connectTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return RequestErrorKind::connectionError;
+    default:
+        return RequestErrorKind::other;
+    }
+}
+
+// Null for an empty body; nullopt when the body is not JSON.
+std::optional<Json> decode(const QByteArray &bytes) {
+    if (bytes.trimmed().isEmpty())
+        return Json();
+    auto value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeouts timeouts) {
+    if (clock.expired) {
+        if (clock.phase == Phase::receiving) {
+            throw RequestError{
+                RequestErrorKind::receiveTimeout,
+                QStringLiteral("No answer within %1 ms").arg(timeouts.receive.count()),
+                std::nullopt};
+        }
+        throw RequestError{
+            RequestErrorKind::connectTimeout,
+            QStringLiteral("No connection within %1 ms").arg(timeouts.connect.count()),
+            std::nullopt};
+    }
+    const auto error = reply.error();
+    const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Codes below 100 are failures of the connection itself; the rest stand for a status.
+    if (error != QNetworkReply::NoError && (error < 100 || !status.isValid()))
+        throw RequestError{kindOf(error, clock.phase), reply.errorString(), std::nullopt};
+    if (!status.isValid()) {
+        throw RequestError{RequestErrorKind::other, QStringLiteral("The answer carried no status"),
+                           std::nullopt};
+    }
+    const int code = status.toInt();
+    const auto bytes = reply.readAll();
+    const auto body = decode(bytes);
+    if (code < 200 || code > 299) {
+        // A refusal that is not JSON (a proxy's page, say) keeps its text so callers can show it.
+        const auto message = error != QNetworkReply::NoError
+                                 ? reply.errorString()
+                                 : QStringLiteral("The server answered with status %1").arg(code);
+        throw RequestError{
+            RequestErrorKind::badStatus, message,
+            HttpResponse{code, body.value_or(Json(QString::fromUtf8(bytes).toStdString()))}};
+    }
+    if (!body) {
+        throw RequestError{RequestErrorKind::other, QStringLiteral("The answer is not valid JSON"),
+                           std::nullopt};
+    }
+    return HttpResponse{code, *body};
+}
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+QCoro::Task<HttpResponse> completion(QNetworkReply *reply, HttpTimeouts timeouts) {
+    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply);
+    const auto clock = watch(reply, timeouts);
+    co_await reply;
+    co_return outcomeOf(*reply, *clock, timeouts);
+}
+
+QUrl urlFor(const QUrl &baseUrl, const HttpRequest &request) {
+    QUrl url = baseUrl;
+    auto basePath = baseUrl.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + request.path, QUrl::TolerantMode);
+    QStringList query;
+    for (const auto &[name, value] : request.query) {
+        query.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' +
+                                         QUrl::toPercentEncoding(value)));
+    }
+    url.setQuery(query.isEmpty() ? QString() : query.join(QLatin1Char('&')), QUrl::TolerantMode);
+    return url;
+}
+
+// Quotes and line breaks would end the header parameter early.
+QString headerSafe(QString fileName) {
+    return fileName.replace(QLatin1Char('"'), QLatin1String("%22"))
+        .replace(QLatin1Char('\r'), QLatin1String("%0D"))
+        .replace(QLatin1Char('\n'), QLatin1String("%0A"));
+}
+
+std::unique_ptr<QHttpMultiPart> formFor(const UploadFile &upload) {
+    auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    auto *file = new QFile(upload.filePath, form.get());
+    if (!file->open(QIODevice::ReadOnly))
+        throw RequestError{RequestErrorKind::other, file->errorString(), std::nullopt};
+
+    const auto fileName = QFileInfo(upload.filePath).fileName();
+    const auto type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                       .arg(headerSafe(upload.fieldName), headerSafe(fileName)));
+    part.setHeader(QNetworkRequest::ContentTypeHeader,
+                   type.isDefault() ? QStringLiteral("application/octet-stream") : type.name());
+    part.setBodyDevice(file);
+    form->append(part);
+    return form;
+}
+
+std::optional<QString> tokenIn(const Json &answer, const char *key) {
+    if (!answer.is_object())
+        return std::nullopt;
+    const auto found = answer.find(key);
+    if (found == answer.end() || !found->is_string())
+        return std::nullopt;
+    return toQt(found->get<std::string>());
+}
+
+} // namespace
+
 HttpClient::HttpClient(SessionStorage &storage, QUrl baseUrl, HttpTimeouts timeouts,
                        QObject *parent)
-    : QObject(parent), m_storage(storage), m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts) {}
+    : QObject(parent), m_storage(storage), m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
+      m_network(new QNetworkAccessManager(this)) {}
+
+// Requests still waiting finish as cancelled now rather than hang on a reply that is gone.
+HttpClient::~HttpClient() {
+    m_closing = true;
+    for (auto *reply : m_network->findChildren<QNetworkReply *>())
+        reply->abort();
+}
+
+void HttpClient::throwIfGone(const QPointer<HttpClient> &self) {
+    if (!self || self->m_closing) {
+        throw RequestError{RequestErrorKind::cancelled,
+                           QStringLiteral("The HTTP client was closed"), std::nullopt};
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    std::optional<RequestError> failure;
+    try {
+        co_return co_await sendWithToken(request);
+    } catch (const RequestError &error) {
+        failure = error;
+    }
+    co_return co_await recover(std::move(request), std::move(*failure));
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request) {
+    QPointer self(this);
+    const auto session = co_await m_storage.load();
+    throwIfGone(self);
+    auto *reply = dispatch(request, session ? session->accessToken : QString());
+    co_return co_await completion(reply, m_timeouts);
+}
+
+QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError failure) {
+    const bool unauthorized = failure.response && failure.response->status == 401;
+    if (!unauthorized || request.marked(markRetried) || request.marked(markIsRefresh))
+        throw failure;
+
+    QPointer self(this);
+    const auto session = co_await m_storage.load();
+    throwIfGone(self);
+    if (!session || session->refreshToken.isEmpty())
+        throw failure;
+
+    Json answer;
+    bool refreshed = true;
+    try {
+        answer = co_await sharedRefresh(session->refreshToken);
+    } catch (const RequestError &) {
+        refreshed = false;
+    }
+    throwIfGone(self);
+    if (!refreshed) {
+        co_await signOut();
+        throw failure;
+    }
+
+    // A token that is not text counts as absent, like a missing one.
+    const auto accessToken = tokenIn(answer, "access_token");
+    const auto refreshToken = tokenIn(answer, "refresh_token");
+    if (!accessToken || !refreshToken)
+        throw failure;
+    co_await m_storage.saveSession(SessionFields{.accessToken = *accessToken,
+                                                 .anonPhone = session->anonPhone,
+                                                 .displayName = session->displayName,
+                                                 .email = session->email,
+                                                 .isAdmin = session->isAdmin,
+                                                 .phone = session->phone,
+                                                 .refreshToken = *refreshToken,
+                                                 .userId = session->userId,
+                                                 .username = session->username});
+    throwIfGone(self);
+
+    request.marks.insert(QLatin1String(markRetried), true);
+    try {
+        co_return co_await send(std::move(request));
+    } catch (const RequestError &) {
+    }
+    throwIfGone(self);
+    co_await signOut();
+    throw failure;
+}
+
+QCoro::Task<Json> HttpClient::sharedRefresh(QString refreshToken) {
+    auto flight = m_refreshInFlight;
+    if (!flight) {
+        flight = std::make_shared<RefreshFlight>();
+        m_refreshInFlight = flight;
+        // Runs to its end even if the request that started it is abandoned.
+        QCoro::connect(runRefresh(flight, std::move(refreshToken)), this, [] {});
+    }
+    co_await flight->wait();
+    if (flight->failure)
+        std::rethrow_exception(flight->failure);
+    co_return flight->answer;
+}
+
+QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight,
+                                         QString refreshToken) {
+    QPointer self(this);
+    HttpRequest request{.method = QByteArrayLiteral("POST"),
+                        .path = QStringLiteral("/api/v1/auth/refresh"),
+                        .json = Json{{"refresh_token", toStd(refreshToken)}}};
+    request.marks.insert(QLatin1String(markIsRefresh), true);
+    try {
+        const auto response = co_await send(std::move(request));
+        flight->answer = response.body.is_null() ? Json::object() : response.body;
+    } catch (...) {
+        flight->failure = std::current_exception();
+    }
+    if (self && self->m_refreshInFlight == flight)
+        self->m_refreshInFlight.reset();
+    flight->finish();
+}
+
+// Emits even when the store cannot be emptied: the user is signed out either way.
+QCoro::Task<void> HttpClient::signOut() {
+    std::exception_ptr storeFailure;
+    try {
+        co_await m_storage.clear();
+    } catch (const SecureStoreError &) {
+        storeFailure = std::current_exception();
+    }
+    logoutController().emitLogout();
+    if (storeFailure)
+        std::rethrow_exception(storeFailure);
+}
+
+QNetworkReply *HttpClient::dispatch(const HttpRequest &request, const QString &accessToken) {
+    QNetworkRequest out(urlFor(m_baseUrl, request));
+    if (!accessToken.isEmpty())
+        out.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    if (request.upload) {
+        auto form = formFor(*request.upload);
+        auto *reply = m_network->sendCustomRequest(out, request.method, form.get());
+        form.release()->setParent(reply);
+        return reply;
+    }
+    // A body-less request goes without any body: an empty one would hide when it was sent.
+    if (!request.json)
+        return m_network->sendCustomRequest(out, request.method);
+    out.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return m_network->sendCustomRequest(out, request.method,
+                                        QByteArray::fromStdString(request.json->dump()));
+}

@@ -4,33 +4,90 @@
 #include "request_error.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+#include <QVariantMap>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class SessionStorage;
 
 // The base URL of this build: the OLVISTA_BASE_URL build setting, unchanged.
 QUrl effectiveBaseUrl();
 
 struct HttpTimeouts {
+    // From the start of the request until it has been handed to a connection.
     std::chrono::milliseconds connect{10'000};
+    // From the request being written until the answer is complete; restarted by every piece of
+    // the answer that arrives, so a long answer that keeps flowing never expires.
     std::chrono::milliseconds receive{10'000};
 };
 
-// PLACEHOLDER: the configured HTTP client (bearer token, 401 refresh, time-outs) is built with
-// the server-access work; only its construction is fixed here so the registry can own it.
+// Marks travel with a request to the hooks and are never sent.
+inline constexpr auto markIsRefresh = "is_refresh";
+inline constexpr auto markRetried = "retried";
+
+// A file sent as the only part of a multipart form.
+struct UploadFile {
+    QString fieldName;
+    QString filePath;
+};
+
+struct HttpRequest {
+    QByteArray method = QByteArrayLiteral("GET");
+    // Percent-encoded path under the base URL, starting with "/".
+    QString path;
+    // Decoded names and values, encoded and sent in this order.
+    QList<std::pair<QString, QString>> query;
+    // Sent as "application/json" with its members in their stored order.
+    std::optional<Json> json;
+    // Replaces the JSON body with a multipart form when set.
+    std::optional<UploadFile> upload;
+    QVariantMap marks;
+
+    bool marked(const char *mark) const { return marks.value(QLatin1String(mark)).toBool(); }
+};
+
+// The one client of the server's HTTP API. Every request carries the stored access token; a 401
+// answer refreshes the token pair once for all requests failing meanwhile, stores it and repeats
+// the request. When the refresh or the repeat fails the store is emptied and a sign-out event is
+// emitted on logoutController().
 class HttpClient : public QObject {
     Q_OBJECT
 
 public:
     HttpClient(SessionStorage &storage, QUrl baseUrl, HttpTimeouts timeouts = {},
                QObject *parent = nullptr);
+    ~HttpClient() override;
 
     QUrl baseUrl() const { return m_baseUrl; }
 
+    // Yields the answer of a status from 200 to 299; its body is null when the answer had none.
+    // Throws RequestError for every failure of the request, and passes errors of the secure
+    // store on unchanged. Requests still running when the client is destroyed fail as cancelled.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
 private:
+    struct RefreshFlight;
+
+    QCoro::Task<HttpResponse> sendWithToken(HttpRequest request);
+    QCoro::Task<HttpResponse> recover(HttpRequest request, RequestError failure);
+    QCoro::Task<Json> sharedRefresh(QString refreshToken);
+    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken);
+    QCoro::Task<void> signOut();
+    QNetworkReply *dispatch(const HttpRequest &request, const QString &accessToken);
+    static void throwIfGone(const QPointer<HttpClient> &self);
+
     SessionStorage &m_storage;
     QUrl m_baseUrl;
     HttpTimeouts m_timeouts;
+    QNetworkAccessManager *m_network;
+    std::shared_ptr<RefreshFlight> m_refreshInFlight;
+    bool m_closing = false;
 };
