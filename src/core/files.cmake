@@ -11,5 +11,6 @@ target_sources(olvista_lib PRIVATE
     core/http/api_client.h core/http/api_client.cpp
     core/router.h core/router.cpp
     core/theme.h core/theme.cpp
+    core/ws_client.h core/ws_client.cpp
 )
 target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,152 @@
+#include "ws_client.h"
+
+#include <QWebSocket>
+
+namespace {
+
+// Anything that is not a JSON object with a text (or absent) "type" and an object (or absent)
+// "payload" is not an event.
+std::optional<WsEvent> decode(const QString &text) {
+    const Json frame = Json::parse(text.toStdString(), nullptr, false);
+    if (!frame.is_object())
+        return std::nullopt;
+    WsEvent event;
+    const auto payload = frame.find("payload");
+    if (payload != frame.end() && !payload->is_null()) {
+        if (!payload->is_object())
+            return std::nullopt;
+        event.payload = *payload;
+    }
+    const auto type = frame.find("type");
+    if (type != frame.end() && !type->is_null()) {
+        if (!type->is_string())
+            return std::nullopt;
+        event.type = toQt(type->get<std::string>());
+    }
+    return event;
+}
+
+} // namespace
+
+WsClient::WsClient(QUrl baseUrl, std::chrono::milliseconds reconnectDelay, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)) {
+    m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setInterval(reconnectDelay);
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
+                     [this] { QCoro::connect(reopen(), this, [] {}); });
+}
+
+WsClient::~WsClient() {
+    dispose();
+}
+
+QUrl WsClient::connectionUrl(const QUrl &baseUrl, const QString &token) {
+    const bool secure = baseUrl.scheme() == QLatin1String("https");
+    QUrl url;
+    url.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setHost(baseUrl.host());
+    url.setPort(baseUrl.port(secure ? 443 : 80));
+    url.setPath(QStringLiteral("/ws"));
+    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+    return url;
+}
+
+void WsClient::connect(QString token) {
+    m_token = std::move(token);
+    if (!m_disposed)
+        open();
+}
+
+void WsClient::open() {
+    if (!m_token)
+        return;
+    auto *channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_channel = channel;
+    m_handshakeDone = false;
+    m_heldFrames.clear();
+    // Listeners go on before opening, so a frame sent right after the handshake is not missed.
+    QObject::connect(channel, &QWebSocket::connected, this, &WsClient::onHandshakeDone);
+    QObject::connect(channel, &QWebSocket::textMessageReceived, this, &WsClient::onFrame);
+    QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     &WsClient::scheduleReconnect);
+    QObject::connect(channel, &QWebSocket::disconnected, this, &WsClient::scheduleReconnect);
+    channel->open(connectionUrl(m_baseUrl, *m_token));
+}
+
+QCoro::Task<void> WsClient::reopen() {
+    if (m_tokenSource) {
+        QPointer self(this);
+        std::optional<QString> token;
+        try {
+            token = co_await m_tokenSource();
+        } catch (...) {
+            // An unreadable store leaves the token as it was; the attempt goes ahead.
+        }
+        if (!self || m_disposed)
+            co_return;
+        if (token && !token->isEmpty())
+            m_token = std::move(token);
+    }
+    open();
+}
+
+void WsClient::onHandshakeDone() {
+    m_handshakeDone = true;
+    for (const QString &frame : std::exchange(m_heldFrames, {}))
+        m_channel->sendTextMessage(frame);
+    if (!m_disposed && m_channel && m_onConnected)
+        m_onConnected();
+}
+
+void WsClient::onFrame(const QString &text) {
+    auto event = decode(text);
+    if (!event)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, event = std::move(*event)] {
+            if (!m_disposed)
+                emit events(event);
+        },
+        Qt::QueuedConnection);
+}
+
+void WsClient::send(const Json &object) {
+    if (!m_channel)
+        return;
+    const QString frame = toQt(object.dump());
+    if (m_handshakeDone)
+        m_channel->sendTextMessage(frame);
+    else
+        m_heldFrames.append(frame);
+}
+
+void WsClient::scheduleReconnect() {
+    // Only the first report of an ended connection counts; the socket is not closed again.
+    releaseChannel();
+    if (m_disposed || !m_token)
+        return;
+    m_reconnectTimer.start();
+}
+
+void WsClient::releaseChannel() {
+    if (QWebSocket *channel = m_channel) {
+        QObject::disconnect(channel, nullptr, this, nullptr);
+        channel->deleteLater();
+    }
+    m_channel = nullptr;
+    m_handshakeDone = false;
+    m_heldFrames.clear();
+}
+
+void WsClient::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_reconnectTimer.stop();
+    if (QWebSocket *channel = m_channel) {
+        QObject::disconnect(channel, nullptr, this, nullptr);
+        channel->close();
+    }
+    releaseChannel();
+}
