@@ -8,6 +8,7 @@
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QMetaEnum>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <cstdio>
 
@@ -41,6 +42,8 @@ HttpFront::HttpFront(const Router &router, TokenStore &tokens, QObject *parent)
     : QAbstractHttpServer(parent), m_router(router), m_tokens(tokens) {}
 
 bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    // Replies and events are small; waiting to coalesce them only adds latency.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (isWebSocketUpgrade(request)) {
         // Returning false sends the upgrade to missingHandler, which refuses it with a 401.
         if (!isSocketPath(request))

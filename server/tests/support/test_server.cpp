@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace olvista::test {
 
 namespace {
@@ -51,6 +56,10 @@ TestServer::TestServer(const QStringList &extraArgs) {
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave its server behind.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start(QStringLiteral(OLVISTA_SERVER_PATH), args);
     if (!m_process.waitForStarted(kWaitMs))
         return;
