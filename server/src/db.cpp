@@ -64,8 +64,11 @@ Db::Db(const QString &path) : m_connectionName(QUuid::createUuid().toString(QUui
     m_db.setDatabaseName(path);
     if (!m_db.open())
         fail(QStringLiteral("cannot open database"), m_db.lastError());
-    if (path != QLatin1String(":memory:"))
+    if (path != QLatin1String(":memory:")) {
+        // A development server: losing the last commit on power loss is acceptable.
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    }
     createSchema();
 }
 

@@ -25,8 +25,8 @@ bool isSocketPath(const QHttpServerRequest &request) {
 }
 
 QString bearerToken(const QHttpServerRequest &request) {
-    const QByteArray header = request.value("authorization");
-    if (!header.startsWith("Bearer "))
+    const QByteArray header = request.value("authorization").trimmed();
+    if (header.size() < 7 || qstrnicmp(header.constData(), "Bearer ", 7) != 0)
         return {};
     return QString::fromLatin1(header.mid(7).trimmed());
 }

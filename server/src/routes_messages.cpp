@@ -9,6 +9,7 @@
 
 #include <QUrlQuery>
 #include <QUuid>
+#include <limits>
 
 namespace olvista::server {
 
