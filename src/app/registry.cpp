@@ -6,12 +6,15 @@
 #include "core/storage/keychain_store.h"
 #include "core/storage/session_storage.h"
 #include "features/auth/auth_provider.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_family.h"
 
 Registry::Registry(Overrides overrides, QObject *parent)
     : QObject(parent), m_overrides(std::move(overrides)) {}
 
 // Views and controllers go first: they hold references into the services below them.
 Registry::~Registry() {
+    m_chats.reset();
     m_router.reset();
     m_auth.reset();
     m_apiClient.reset();
@@ -61,4 +64,13 @@ Router &Registry::routerProvider() {
         registerRoutes(*m_router, *this);
     }
     return *m_router;
+}
+
+std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
+    if (!m_chats) {
+        m_chats = std::make_unique<ChatFamily>([this](const QString &id) {
+            return new ChatController(apiClientProvider(), id, sessionStorageProvider());
+        });
+    }
+    return m_chats->get(chatId);
 }

@@ -10,6 +10,8 @@
 
 class ApiClient;
 class AuthNotifier;
+class ChatController;
+class ChatFamily;
 class Router;
 class SessionStorage;
 
@@ -33,6 +35,8 @@ public:
     ApiClient &apiClientProvider();
     AuthNotifier &authProvider();
     Router &routerProvider();
+    // The conversation's controller, shared while someone holds the handle.
+    std::shared_ptr<ChatController> chatProvider(const QString &chatId);
 
 private:
     Overrides m_overrides;
@@ -41,4 +45,5 @@ private:
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<AuthNotifier> m_auth;
     std::unique_ptr<Router> m_router;
+    std::unique_ptr<ChatFamily> m_chats;
 };

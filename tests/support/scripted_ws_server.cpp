@@ -1,6 +1,7 @@
 #include "scripted_ws_server.h"
 
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -9,33 +10,61 @@ ScriptedWsServer::ScriptedWsServer(QObject *parent)
     : QObject(parent), m_server(new QWebSocketServer(QStringLiteral("scripted"),
                                                      QWebSocketServer::NonSecureMode, this)) {
     connect(m_server, &QWebSocketServer::newConnection, this, &ScriptedWsServer::accept);
-    m_server->listen(QHostAddress::LocalHost, 0);
-    m_port = m_server->serverPort();
+    connect(&m_front, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_front.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { route(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    m_front.listen(QHostAddress::LocalHost, 0);
+    m_port = m_front.serverPort();
 }
 
 ScriptedWsServer::~ScriptedWsServer() {
     closeConnections();
 }
 
-quint16 ScriptedWsServer::port() const {
-    return m_port;
-}
-
 QUrl ScriptedWsServer::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 }
 
-void ScriptedWsServer::takeConnection(QTcpSocket *socket) {
-    m_server->handleConnection(socket);
+// Decides by the request line, read without consuming it.
+void ScriptedWsServer::route(QTcpSocket *socket) {
+    if (!socket->canReadLine())
+        return;
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    const QByteArray line = socket->peek(socket->bytesAvailable());
+    if (line.startsWith("GET /ws?") || line.startsWith("GET /ws ")) {
+        disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+        m_server->handleConnection(socket);
+    } else if (m_forwardPort) {
+        pipe(socket);
+    } else {
+        socket->abort();
+    }
+}
+
+void ScriptedWsServer::pipe(QTcpSocket *client) {
+    auto *upstream = new QTcpSocket(client);
+    const auto flush = [](QTcpSocket *from, QTcpSocket *to) {
+        if (to->state() == QAbstractSocket::ConnectedState)
+            to->write(from->readAll());
+    };
+    connect(upstream, &QTcpSocket::connected, client, [=] { flush(client, upstream); });
+    connect(client, &QTcpSocket::readyRead, upstream, [=] { flush(client, upstream); });
+    connect(upstream, &QTcpSocket::readyRead, client, [=] { flush(upstream, client); });
+    connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
+    upstream->connectToHost(QHostAddress::LocalHost, *m_forwardPort);
 }
 
 void ScriptedWsServer::stop() {
-    m_server->close();
+    m_front.close();
     closeConnections();
 }
 
 bool ScriptedWsServer::listenAgain() {
-    return m_server->listen(QHostAddress::LocalHost, m_port);
+    return m_front.listen(QHostAddress::LocalHost, m_port);
 }
 
 void ScriptedWsServer::accept() {
@@ -51,9 +80,8 @@ void ScriptedWsServer::accept() {
             m_open.removeAll(socket);
             socket->deleteLater();
         });
-        if (m_closeAfterMs) {
+        if (m_closeAfterMs)
             QTimer::singleShot(*m_closeAfterMs, socket, [socket] { socket->close(); });
-        }
         emit connectionOpened();
     }
 }

@@ -1,0 +1,440 @@
+#include "chat_controller.h"
+
+#include "core/http/api_client.h"
+#include "core/http/http_client.h"
+#include "core/storage/session_storage.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+const QString messageNotSent = QStringLiteral("Message not sent");
+const QString voiceNotSent = QStringLiteral("Voice note not sent");
+
+// Throws Json::exception when the answer is not a list of message objects.
+MessageList readPage(const Json &page) {
+    if (!page.is_array())
+        throw Json::type_error::create(302, "page is not a list", &page);
+    MessageList messages;
+    messages.reserve(qsizetype(page.size()));
+    for (const Json &element : page)
+        messages.append(std::make_shared<const ChatMessage>(ChatMessage::fromJson(element)));
+    return messages;
+}
+
+qsizetype indexOf(const MessageList &messages, const QString &id) {
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages[i]->id == id)
+            return i;
+    }
+    return -1;
+}
+
+MessageList without(const MessageList &messages, const QString &id) {
+    if (indexOf(messages, id) < 0)
+        return messages;
+    MessageList kept;
+    kept.reserve(messages.size());
+    for (const auto &message : messages) {
+        if (message->id != id)
+            kept.append(message);
+    }
+    return kept;
+}
+
+// Read marks are sent for their side effect only.
+QCoro::Task<void> markRead(ApiClient &api, QString chatId) {
+    try {
+        co_await api.markChatRead(std::move(chatId));
+    } catch (const RequestError &) {
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<std::optional<QString>> storedToken(SessionStorage &storage) {
+    const auto session = co_await storage.load();
+    co_return session ? std::optional(session->accessToken) : std::nullopt;
+}
+
+Json typingFrame(const QString &chatId, bool typing) {
+    return Json{
+        {"type", "typing"}, {"chat_id", toStd(chatId)}, {"payload", {{"is_typing", typing}}}};
+}
+
+} // namespace
+
+ChatController::ChatController(ApiClient &api, QString chatId, SessionStorage &storage,
+                               ChatTimings timings, QObject *parent)
+    : QObject(parent), m_chatId(std::move(chatId)), m_api(api), m_storage(storage),
+      m_timings(std::move(timings)), m_state(ChatState::initial()) {
+    m_typingStopTimer.setSingleShot(true);
+    m_typingIndicatorTimer.setSingleShot(true);
+    connect(&m_typingStopTimer, &QTimer::timeout, this, &ChatController::sendTypingStop);
+    connect(&m_typingIndicatorTimer, &QTimer::timeout, this, [this] {
+        if (!m_disposed && m_state.typingUserId == m_indicatorUserId)
+            replaceState(m_state.copyWith({.typingUserId = std::nullopt}));
+    });
+    QCoro::connect(init(), this, [] {});
+}
+
+ChatController::~ChatController() {
+    dispose();
+}
+
+QCoro::Task<void> ChatController::init() {
+    QPointer self(this);
+    std::optional<StoredSession> session;
+    try {
+        session = co_await m_storage.load();
+    } catch (const SecureStoreError &) {
+        // An unreadable store is treated like a missing session: the page is still asked for.
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_myUserId = session ? std::optional(session->userId) : std::nullopt;
+    m_token = session ? std::optional(session->accessToken) : std::nullopt;
+    co_await loadInitial();
+    if (!self || m_disposed)
+        co_return;
+    connectWs();
+}
+
+QCoro::Task<void> ChatController::loadInitial() {
+    QPointer self(this);
+    std::optional<MessageList> loaded;
+    try {
+        loaded = readPage(co_await m_api.listMessages(m_chatId));
+    } catch (const RequestError &) {
+    } catch (const std::exception &) {
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (loaded) {
+        replaceState(m_state.copyWith(
+            {.messages = std::move(*loaded), .initialLoading = false, .error = std::nullopt}));
+    } else {
+        replaceState(m_state.copyWith(
+            {.initialLoading = false, .error = QStringLiteral("Could not load messages")}));
+    }
+}
+
+QCoro::Task<void> ChatController::loadOlder() {
+    if (m_disposed || m_olderInFlight || m_state.initialLoading || !m_state.hasMore ||
+        m_state.messages.isEmpty()) {
+        co_return;
+    }
+    const QString cursor = cursorFor(m_state.messages.last()->createdAt);
+    m_olderInFlight = true;
+    replaceState(m_state.copyWith({.loadingOlder = true}));
+
+    QPointer self(this);
+    std::optional<MessageList> page;
+    try {
+        page = readPage(co_await m_api.listMessages(m_chatId, cursor));
+    } catch (const RequestError &) {
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    m_olderInFlight = false;
+    if (m_disposed)
+        co_return;
+    if (!page) {
+        replaceState(m_state.copyWith({.loadingOlder = false}));
+        co_return;
+    }
+    // Live events may have brought some of these while the page was on its way.
+    QSet<QString> known;
+    known.reserve(m_state.messages.size());
+    for (const auto &message : std::as_const(m_state.messages))
+        known.insert(message->id);
+    MessageList messages = m_state.messages;
+    for (const auto &message : *page) {
+        if (!known.contains(message->id))
+            messages.append(message);
+    }
+    replaceState(m_state.copyWith({.messages = std::move(messages),
+                                   .loadingOlder = false,
+                                   .hasMore = page->size() >= pageSize}));
+}
+
+// The next page holds the messages before the start of the oldest one's second.
+QString ChatController::cursorFor(const Instant &instant) {
+    return instant.utcSecondsText();
+}
+
+QCoro::Task<void> ChatController::retry() {
+    if (m_disposed)
+        co_return;
+    replaceState(ChatState::initial());
+    co_await init();
+}
+
+void ChatController::loadNewerUnread() {
+    QCoro::connect(markRead(m_api, m_chatId), this, [] {});
+}
+
+void ChatController::connectWs() {
+    if (!m_token || m_token->isEmpty())
+        return;
+    if (m_ws) {
+        disconnect(m_wsSubscription);
+        m_ws->dispose();
+        m_ws->deleteLater();
+    }
+    m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.reconnectDelay, this);
+    m_ws->setOnConnected([this] { onWsConnected(); });
+    // A token refreshed while the conversation is open is picked up by the next reconnect.
+    m_ws->setTokenSource([&storage = m_storage] { return storedToken(storage); });
+    m_ws->connect(*m_token);
+    m_wsSubscription = connect(m_ws, &WsClient::events, this, &ChatController::onWsEvent);
+}
+
+void ChatController::onWsConnected() {
+    if (m_ws)
+        m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
+}
+
+QCoro::Task<void> ChatController::send(QString text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || m_sending)
+        co_return;
+    m_sending = true;
+    stopTyping();
+    const ChatMessagePtr local = placeholder(trimmed, QStringLiteral("text"), std::nullopt);
+    putInFront(local);
+
+    QPointer self(this);
+    std::optional<ChatMessage> accepted;
+    try {
+        accepted = ChatMessage::fromJson(co_await m_api.sendMessage(m_chatId, trimmed));
+    } catch (const RequestError &) {
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    if (!m_disposed)
+        settlePlaceholder(local->id, accepted, messageNotSent);
+}
+
+QCoro::Task<void> ChatController::sendVoice(qint64 durationMs, QString path) {
+    if (m_sending)
+        co_return;
+    m_sending = true;
+    stopTyping();
+    const ChatMessagePtr local = placeholder(QString(), QStringLiteral("voice"), durationMs);
+    putInFront(local);
+
+    // Closing the conversation during the upload does not stop the post that follows it, so
+    // nothing after the first wait may reach into the controller before the released check.
+    QPointer self(this);
+    ApiClient &api = m_api;
+    const QString chatId = m_chatId;
+    std::optional<ChatMessage> accepted;
+    try {
+        const QString url = textOr(co_await api.uploadMedia(path), "url");
+        if (url.isEmpty())
+            throw std::runtime_error("missing media url");
+        accepted = ChatMessage::fromJson(co_await api.sendVoiceMessage(chatId, durationMs, url));
+    } catch (const RequestError &) {
+    } catch (const std::exception &) {
+    }
+    deleteTemp(path);
+    if (!self)
+        co_return;
+    m_sending = false;
+    if (!m_disposed)
+        settlePlaceholder(local->id, accepted, voiceNotSent);
+}
+
+ChatMessagePtr ChatController::placeholder(QString content, QString type,
+                                           std::optional<qint64> mediaDuration) const {
+    const qint64 now = m_timings.now();
+    auto message = std::make_shared<ChatMessage>();
+    message->id = QStringLiteral("local-") + QString::number(now);
+    message->chatId = m_chatId;
+    message->senderId = m_myUserId.value_or(QString());
+    message->content = std::move(content);
+    message->createdAt = Instant::fromMicros(now);
+    message->status = ReceiptStatus::sent;
+    message->type = std::move(type);
+    message->mediaDuration = mediaDuration;
+    return message;
+}
+
+void ChatController::putInFront(const ChatMessagePtr &message) {
+    MessageList messages = m_state.messages;
+    messages.prepend(message);
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
+}
+
+// The placeholder goes in every case; the server's copy takes its place by id, so an echo
+// that came first is replaced rather than doubled.
+void ChatController::settlePlaceholder(const QString &localId,
+                                       const std::optional<ChatMessage> &accepted,
+                                       const QString &failureNotice) {
+    MessageList messages = without(m_state.messages, localId);
+    if (!accepted) {
+        replaceState(
+            m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
+        return;
+    }
+    auto message = std::make_shared<const ChatMessage>(*accepted);
+    const qsizetype index = indexOf(messages, message->id);
+    if (index < 0)
+        messages.prepend(std::move(message));
+    else
+        messages[index] = std::move(message);
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
+    loadNewerUnread();
+}
+
+void ChatController::upsertMessage(ChatMessagePtr message) {
+    MessageList messages = m_state.messages;
+    const qsizetype index = indexOf(messages, message->id);
+    if (index < 0)
+        messages.prepend(std::move(message));
+    else
+        messages[index] = std::move(message);
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
+}
+
+void ChatController::onTypingInput() {
+    if (m_disposed || !m_myUserId || !m_ws)
+        return;
+    const qint64 now = m_timings.now();
+    if ((now - m_lastTypingSentAt) / 1'000'000 < m_timings.typingThrottle.count())
+        return;
+    m_lastTypingSentAt = now;
+    m_ws->send(typingFrame(m_chatId, true));
+    m_typingStopTimer.start(m_timings.typingStopDelay);
+}
+
+void ChatController::stopTyping() {
+    m_typingStopTimer.stop();
+    sendTypingStop();
+}
+
+void ChatController::sendTypingStop() {
+    if (m_ws)
+        m_ws->send(typingFrame(m_chatId, false));
+}
+
+void ChatController::deleteTemp(const QString &path) {
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+void ChatController::clearActionMessage() {
+    replaceState(m_state.copyWith({.actionMessage = std::nullopt}));
+}
+
+void ChatController::onWsEvent(const WsEvent &event) {
+    if (m_disposed)
+        return;
+    // A member of the wrong kind drops this event only.
+    try {
+        if (event.type == QLatin1String("message.new"))
+            handleNewMessage(ChatMessage::fromJson(event.payload));
+        else if (event.type == QLatin1String("message.edited"))
+            handleEdited(event.payload);
+        else if (event.type == QLatin1String("message.read"))
+            handleRead(event.payload);
+        else if (event.type == QLatin1String("message.deleted"))
+            handleDeleted(event.payload);
+        else if (event.type == QLatin1String("typing"))
+            handleTyping(event.payload);
+    } catch (const Json::exception &) {
+    }
+}
+
+void ChatController::handleNewMessage(ChatMessage message) {
+    if (message.chatId != m_chatId)
+        return;
+    const bool fromOther = message.senderId != m_myUserId;
+    upsertMessage(std::make_shared<const ChatMessage>(std::move(message)));
+    if (fromOther)
+        loadNewerUnread();
+}
+
+void ChatController::handleEdited(const Json &payload) {
+    if (textOr(payload, "chat_id") != m_chatId)
+        return;
+    const auto id = optionalText(payload, "id");
+    if (!id)
+        return;
+    const qsizetype index = indexOf(m_state.messages, *id);
+    if (index < 0)
+        return;
+    MessageList messages = m_state.messages;
+    messages[index] = std::make_shared<const ChatMessage>(ChatMessage::fromJson(payload));
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
+}
+
+void ChatController::handleDeleted(const Json &payload) {
+    if (textOr(payload, "chat_id") != m_chatId)
+        return;
+    const auto id = optionalText(payload, "id");
+    if (!id)
+        return;
+    replaceState(m_state.copyWith({.messages = without(m_state.messages, *id)}));
+}
+
+void ChatController::handleRead(const Json &payload) {
+    if (textOr(payload, "chat_id") != m_chatId)
+        return;
+    const auto messageId = optionalText(payload, "message_id");
+    const auto readerId = optionalText(payload, "user_id");
+    const MessageList &current = m_state.messages;
+    MessageList messages = current;
+    // A read on another device of the user's own changes nothing.
+    if (m_myUserId && readerId != m_myUserId) {
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            const ChatMessage &message = *current[i];
+            if (message.senderId == *m_myUserId && (!messageId || *messageId == message.id) &&
+                message.status != ReceiptStatus::read) {
+                messages[i] =
+                    std::make_shared<const ChatMessage>(message.copyWith(ReceiptStatus::read));
+            }
+        }
+    }
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
+}
+
+void ChatController::handleTyping(const Json &payload) {
+    if (textOr(payload, "chat_id") != m_chatId)
+        return;
+    const auto userId = optionalText(payload, "user_id");
+    const bool typing = boolOr(payload, "is_typing");
+    if (!userId || userId == m_myUserId)
+        return;
+    m_typingIndicatorTimer.stop();
+    if (typing) {
+        m_indicatorUserId = *userId;
+        replaceState(m_state.copyWith({.typingUserId = *userId}));
+        m_typingIndicatorTimer.start(m_timings.typingIndicatorTimeout);
+    } else if (m_state.typingUserId == userId) {
+        replaceState(m_state.copyWith({.typingUserId = std::nullopt}));
+    }
+}
+
+void ChatController::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_typingStopTimer.stop();
+    m_typingIndicatorTimer.stop();
+    disconnect(m_wsSubscription);
+    if (m_ws)
+        m_ws->dispose();
+}
+
+void ChatController::replaceState(ChatState next) {
+    if (m_disposed)
+        return;
+    const ChatState previous = std::exchange(m_state, std::move(next));
+    emit stateChanged(previous, m_state);
+}

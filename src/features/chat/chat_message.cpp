@@ -1,0 +1,64 @@
+#include "chat_message.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::optional<Instant> instantOf(const Json &object, const char *key) {
+    const auto text = optionalText(object, key);
+    return text ? Instant::parse(*text) : std::nullopt;
+}
+
+// Integer or fraction, truncated toward zero; any other kind is a malformed message.
+std::optional<qint64> wholeNumberOf(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    if (found->is_number_integer())
+        return found->get<qint64>();
+    if (found->is_number_float()) {
+        const double value = std::trunc(found->get<double>());
+        constexpr auto limit = double(std::numeric_limits<qint64>::max());
+        return qint64(std::clamp(value, -limit, limit));
+    }
+    throw Json::type_error::create(302, "media_duration is not a number", &*found);
+}
+
+} // namespace
+
+QString toString(ReceiptStatus status) {
+    switch (status) {
+    case ReceiptStatus::sent:
+        return QStringLiteral("sent");
+    case ReceiptStatus::delivered:
+        return QStringLiteral("delivered");
+    case ReceiptStatus::read:
+        break;
+    }
+    return QStringLiteral("read");
+}
+
+ChatMessage ChatMessage::fromJson(const Json &object) {
+    if (!object.is_object())
+        throw Json::type_error::create(302, "message is not an object", &object);
+    ChatMessage message;
+    message.status = boolOr(object, "read") ? ReceiptStatus::read : ReceiptStatus::delivered;
+    message.id = textOr(object, "id");
+    message.chatId = textOr(object, "chat_id");
+    message.senderId = textOr(object, "sender_id");
+    message.content = textOr(object, "content");
+    message.createdAt = instantOf(object, "created_at").value_or(Instant::nowLocal());
+    message.editedAt = instantOf(object, "edited_at");
+    message.type = textOr(object, "type", QStringLiteral("text"));
+    message.mediaUrl = optionalText(object, "media_url");
+    message.mediaDuration = wholeNumberOf(object, "media_duration");
+    return message;
+}
+
+ChatMessage ChatMessage::copyWith(ReceiptStatus newStatus) const {
+    ChatMessage copy = *this;
+    copy.status = newStatus;
+    return copy;
+}

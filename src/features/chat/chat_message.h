@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/json.h"
+#include "instant.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// How far an own message has come: a placeholder not yet confirmed, as the server reports it,
+// or read by someone else.
+enum class ReceiptStatus { sent, delivered, read };
+
+QString toString(ReceiptStatus status);
+
+struct ChatMessage {
+    QString id;
+    QString chatId;
+    QString senderId;
+    QString content;
+    Instant createdAt;
+    std::optional<Instant> editedAt;
+    ReceiptStatus status = ReceiptStatus::delivered;
+    QString type = QStringLiteral("text");
+    std::optional<QString> mediaUrl;
+    std::optional<qint64> mediaDuration;
+
+    // Throws Json::exception when the value is not an object or a member has the wrong kind.
+    static ChatMessage fromJson(const Json &object);
+    ChatMessage copyWith(ReceiptStatus newStatus) const;
+    bool isVoice() const { return type == QLatin1String("voice"); }
+};
+
+// Messages are shared, never changed in place: a new list costs one pointer per message, and a
+// view can tell untouched rows by pointer.
+using ChatMessagePtr = std::shared_ptr<const ChatMessage>;
+using MessageList = QList<ChatMessagePtr>;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "chat_message.h"
+#include "features/auth/auth_state.h"
+
+#include <optional>
+
+// Everything the conversation screen shows about one open conversation. Replaced whole on
+// every change; the message list is shared between successive states.
+struct ChatState {
+    MessageList messages; // newest first
+    bool initialLoading = true;
+    bool loadingOlder = false;
+    bool hasMore = true;
+    std::optional<QString> typingUserId;
+    std::optional<QString> actionMessage;
+    std::optional<QString> error;
+
+    static const ChatState &initial();
+
+    // Fields left out keep their value; the last three can also be given as std::nullopt,
+    // which clears them.
+    struct Changes {
+        std::optional<MessageList> messages;
+        std::optional<bool> initialLoading;
+        std::optional<bool> loadingOlder;
+        std::optional<bool> hasMore;
+        Change<QString> typingUserId;
+        Change<QString> actionMessage;
+        Change<QString> error;
+    };
+    ChatState copyWith(Changes changes) const;
+};

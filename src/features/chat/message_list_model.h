@@ -1,0 +1,52 @@
+#pragma once
+
+#include "chat_message.h"
+
+#include <QAbstractListModel>
+#include <QMetaObject>
+#include <QPointer>
+
+class ChatController;
+
+// The messages of a conversation as list rows, newest first. Each new state reaches the view as
+// row inserts, removals and changes matched by message id, never as a reset, so a list that is
+// shown keeps its scroll position and its delegates.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        ChatIdRole,
+        SenderIdRole,
+        ContentRole,
+        CreatedAtRole,
+        EditedAtRole,
+        StatusRole,
+        TypeRole,
+        MediaUrlRole,
+        MediaDurationRole,
+        IsVoiceRole,
+    };
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    // Follows the controller's state from now on; none empties the list.
+    void setController(ChatController *controller);
+    // Brings the rows to these messages.
+    void apply(const MessageList &messages);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void applyMiddle(qsizetype first, qsizetype oldCount, const MessageList &next,
+                     qsizetype newCount);
+    void insertRun(qsizetype at, const MessageList &next, qsizetype from, qsizetype count);
+    void removeRun(qsizetype at, qsizetype count);
+
+    QPointer<ChatController> m_controller;
+    QMetaObject::Connection m_subscription;
+    MessageList m_rows;
+};
