@@ -3,6 +3,8 @@ import QtQuick.Controls
 import Olvista
 
 Page {
+    id: page
+
     property string location
     property QtObject viewModel
 
@@ -11,10 +13,10 @@ Page {
 
     Label {
         anchors.centerIn: parent
-        width: parent.width - 48
+        width: page.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: "No page for " + parent.location
+        text: "No page for " + page.location
         color: Theme.current.onSurface
     }
 }

@@ -4,16 +4,17 @@ import Olvista
 
 // Stands for a view that is not built yet; shows the route's title.
 Page {
-    property string title
+    id: page
+
     property string location
     property QtObject viewModel
 
     background: Rectangle { color: Theme.current.viewBackground }
-    header: AppTitleBar { title: parent.title }
+    header: AppTitleBar { title: page.title }
 
     Label {
         anchors.centerIn: parent
-        text: parent.title
+        text: page.title
         color: Theme.current.onSurface
         font.pixelSize: 22
     }

@@ -34,8 +34,12 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     overrides.initialStatus = status;
     m_registry = std::make_unique<Registry>(std::move(overrides));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is fixed for the life of the process once any view is loaded.
+    const auto style = QStringLiteral("Material");
+    if (QQuickStyle::name() != style)
+        QQuickStyle::setStyle(style);
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
     auto &router = m_registry->routerProvider();
     m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(&router)}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));

@@ -1,6 +1,83 @@
+#include "app/olvista_app.h"
+#include "core/router.h"
+#include "core/storage/memory_store.h"
+#include "core/storage/session_storage.h"
+#include "features/auth/auth_provider.h"
+#include "support/await.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
-class T : public QObject {
-    Q_OBJECT private slots : void none() { QVERIFY(true); }
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLocationFollowsTheStore_data() {
+        QTest::addColumn<QVariantMap>("entries");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("location");
+
+        QTest::newRow("token only") << QVariantMap{{"access_token", "a"}} << false << "/chats";
+        QTest::newRow("setup never finished")
+            << QVariantMap{{"access_token", "a"}, {"profile_setup_done", "false"}} << false
+            << "/chats";
+        QTest::newRow("empty token")
+            << QVariantMap{{"access_token", ""}, {"user_id", "u"}} << false << "/login";
+        QTest::newRow("nothing stored") << QVariantMap{} << false << "/login";
+        QTest::newRow("store fails") << QVariantMap{{"access_token", "a"}} << true << "/login";
+    }
+    void firstLocationFollowsTheStore() {
+        QFETCH(QVariantMap, entries);
+        QFETCH(bool, failing);
+        QFETCH(QString, location);
+
+        auto store = std::make_shared<MemoryStore>();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            store->setEntry(it.key(), it.value().toString());
+        store->setFailing(failing);
+
+        OlvistaApp app;
+        await(app.start(std::make_shared<SessionStorage>(store)));
+
+        auto &router = app.registry()->routerProvider();
+        QCOMPARE(router.locations(), QStringList{location});
+        const auto expectedStatus =
+            location == "/chats" ? AuthStatus::authenticated : AuthStatus::initial;
+        QVERIFY(app.registry()->authProvider().state() == AuthState{.status = expectedStatus});
+
+        // The root view is up and its navigation stack mirrors the router.
+        QCOMPARE(app.engine()->rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(app.engine()->rootObjects().first());
+        QVERIFY(window);
+        QCOMPARE(window->title(), QString("Olvista"));
+        auto *stack = window->findChild<QQuickItem *>("navigationStack");
+        QVERIFY(stack);
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        auto *current = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(current);
+        QCOMPARE(current->property("location").toString(), location);
+    }
+
+    void theStackFollowsLaterNavigation() {
+        auto store = std::make_shared<MemoryStore>();
+        OlvistaApp app;
+        await(app.start(std::make_shared<SessionStorage>(store)));
+        auto &router = app.registry()->routerProvider();
+        auto *stack =
+            app.engine()->rootObjects().first()->findChild<QQuickItem *>("navigationStack");
+
+        router.push("/login/code", QString("a@b.c"));
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        router.back();
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        router.go("/chat/1"); // signed out: ends on the login view
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->property("location"),
+                 QVariant("/login"));
+    }
 };
-QTEST_MAIN(T)
+
+QTEST_MAIN(StartupTest)
 #include "test_startup.moc"

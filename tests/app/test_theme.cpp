@@ -1,6 +1,89 @@
+#include "core/theme.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
-class T : public QObject {
-    Q_OBJECT private slots : void none() { QVERIFY(true); }
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void darkThemeIsInForceWhateverThePlatformSays() {
+        Theme theme;
+        QVERIFY(theme.current().dark);
+        QCOMPARE(theme.current().viewBackground, QColor::fromRgba(0xFF111418));
+        QCOMPARE(theme.current().filledButtonBackground, QColor::fromRgba(0xFF90A4AE));
+        QCOMPARE(theme.current().filledButtonText, QColor::fromRgba(0xFF111418));
+        QVERIFY(!theme.light().dark);
+        QCOMPARE(theme.light().primary, QColor::fromRgba(0xFF546E7A));
+        QCOMPARE(appThemeLight().shadow.alpha(), 0x33);
+    }
+
+    void textFieldBorderFollowsFocus() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Olvista
+            ApplicationWindow {
+                width: 300; height: 200; visible: true
+                Column {
+                    AppTextField { objectName: "first"; label: "Email" }
+                    AppTextField { objectName: "second"; label: "Name" }
+                }
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *first = window->findChild<QQuickItem *>("first");
+        auto *second = window->findChild<QQuickItem *>("second");
+        const auto background = [](QQuickItem *field) {
+            return field->findChild<QQuickItem *>("fieldBackground");
+        };
+
+        first->forceActiveFocus();
+        QTRY_VERIFY(first->hasActiveFocus());
+        QCOMPARE(first->property("borderWidth").toReal(), 1.4);
+        QCOMPARE(background(first)->property("border").value<QObject *>()->property("color"),
+                 QVariant(QColor::fromRgba(0xFF90A4AE)));
+        QCOMPARE(second->property("borderWidth").toReal(), 1.0);
+        QCOMPARE(second->property("borderColor").value<QColor>(), QColor::fromRgba(0xFF343A41));
+        QCOMPARE(background(second)->property("color").value<QColor>(),
+                 QColor::fromRgba(0xFF262B31));
+        QCOMPARE(background(second)->property("radius").toReal(), 12.0);
+    }
+
+    void noticeShowsForItsTimeAndTheNewestWins() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Olvista
+            Item {
+                width: 300; height: 200
+                TransientNotice { objectName: "notice"; duration: 1000 }
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *notice = root->findChild<QObject *>("notice");
+        QVERIFY(!notice->property("shown").toBool());
+        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, QVariant(QString("first"))));
+        QTest::qWait(600);
+        QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, QVariant(QString("second"))));
+        QCOMPARE(notice->property("text").toString(), QString("second"));
+        QTest::qWait(600); // past the first notice's end, inside the second's
+        QVERIFY(notice->property("shown").toBool());
+        QTRY_VERIFY(!notice->property("shown").toBool());
+    }
 };
-QTEST_MAIN(T)
+
+QTEST_MAIN(ThemeTest)
 #include "test_theme.moc"

@@ -1,6 +1,136 @@
+#include "core/storage/memory_store.h"
+#include "core/storage/session_storage.h"
+#include "support/await.h"
+
 #include <QTest>
-class T : public QObject {
-    Q_OBJECT private slots : void none() { QVERIFY(true); }
+
+namespace {
+SessionFields someFields() {
+    return SessionFields{.accessToken = "access-1",
+                         .anonPhone = "+999 100",
+                         .displayName = "Ada",
+                         .email = "ada@example.org",
+                         .isAdmin = true,
+                         .phone = "+1 555",
+                         .refreshToken = "refresh-1",
+                         .userId = "u1",
+                         .username = "ada"};
+}
+} // namespace
+
+class SessionStorageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_store = std::make_shared<MemoryStore>();
+        m_storage = std::make_unique<SessionStorage>(m_store);
+    }
+
+    void loadTreatsMissingOrEmptyTokenAsNoSession_data() {
+        QTest::addColumn<bool>("storeToken");
+        QTest::newRow("missing") << false;
+        QTest::newRow("empty") << true;
+    }
+    void loadTreatsMissingOrEmptyTokenAsNoSession() {
+        QFETCH(bool, storeToken);
+        if (storeToken)
+            m_store->setEntry("access_token", "");
+        m_store->setEntry("refresh_token", "r");
+        QVERIFY(!await(m_storage->load()).has_value());
+        // Nothing past the token is read when it is unusable.
+        QCOMPARE(m_store->readKeys(), QStringList{"access_token"});
+    }
+
+    void loadFillsMissingKeysWithDefaults() {
+        m_store->setEntry("access_token", "a");
+        const auto session = await(m_storage->load());
+        QVERIFY(session.has_value());
+        QCOMPARE(*session, StoredSession{.accessToken = "a"});
+    }
+
+    void booleansAreTrueOnlyForExactText_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("True") << "True" << false;
+        QTest::newRow("1") << "1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void booleansAreTrueOnlyForExactText() {
+        QFETCH(QString, stored);
+        QFETCH(bool, expected);
+        m_store->setEntry("access_token", "a");
+        m_store->setEntry("is_admin", stored);
+        m_store->setEntry("profile_setup_done", stored);
+        const auto session = await(m_storage->load());
+        QCOMPARE(session->isAdmin, expected);
+        QCOMPARE(session->profileSetupDone, expected);
+    }
+
+    void saveSessionWritesKeysInOrderAndRoundTrips() {
+        await(m_storage->saveSession(someFields()));
+        QCOMPARE(m_store->writtenKeys(),
+                 (QStringList{"access_token", "refresh_token", "user_id", "phone", "email",
+                              "anon_phone", "username", "is_admin", "display_name"}));
+        QCOMPARE(m_store->entries().value("is_admin"), QString("true"));
+        const auto session = await(m_storage->load());
+        const StoredSession expected{"access-1", "refresh-1", "u1", "+1 555", "ada@example.org",
+                                     "+999 100", "ada",       true, "Ada",    false};
+        QCOMPARE(*session, expected);
+    }
+
+    void saveSessionKeepsFinishedProfileSetup() {
+        await(m_storage->saveProfile(3, "Ada L", "ada_l"));
+        QCOMPARE(m_store->writtenKeys(),
+                 (QStringList{"display_name", "username", "avatar_index", "profile_setup_done"}));
+        QCOMPARE(m_store->entries().value("avatar_index"), QString("3"));
+        await(m_storage->saveSession(someFields()));
+        const auto session = await(m_storage->load());
+        QVERIFY(session->profileSetupDone);
+        QCOMPARE(m_store->entries().value("avatar_index"), QString("3"));
+    }
+
+    void clearRemovesEveryEntryIncludingUnknownKeys() {
+        await(m_storage->saveSession(someFields()));
+        await(m_storage->saveProfile(1, "A", "a"));
+        m_store->setEntry("written_by_a_later_version", "x");
+        await(m_storage->clear());
+        QVERIFY(m_store->entries().isEmpty());
+        QVERIFY(!await(m_storage->load()).has_value());
+    }
+
+    void saveWaitsForARunningLoad() {
+        // A slow load that starts first must not see the first keys of the old session and the
+        // later keys of the new one.
+        await(m_storage->saveSession(someFields()));
+        m_store->setTurnsPerRead(3);
+        auto loading = m_storage->load();
+        auto fields = someFields();
+        fields.accessToken = "access-2";
+        fields.refreshToken = "refresh-2";
+        fields.username = "ada2";
+        await(m_storage->saveSession(fields));
+        const auto session = await(std::move(loading));
+        QCOMPARE(session->accessToken, QString("access-1"));
+        QCOMPARE(session->refreshToken, QString("refresh-1"));
+        QCOMPARE(session->username, QString("ada"));
+        QCOMPARE(await(m_storage->load())->refreshToken, QString("refresh-2"));
+    }
+
+    void storeErrorsReachTheCaller() {
+        m_store->setFailing(true);
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(m_storage->load()));
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(m_storage->saveSession(someFields())));
+        // A failed operation must not keep the storage locked.
+        m_store->setFailing(false);
+        QVERIFY(!await(m_storage->load()).has_value());
+    }
+
+private:
+    std::shared_ptr<MemoryStore> m_store;
+    std::unique_ptr<SessionStorage> m_storage;
 };
-QTEST_MAIN(T)
+
+QTEST_GUILESS_MAIN(SessionStorageTest)
 #include "test_session_storage.moc"

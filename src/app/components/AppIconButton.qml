@@ -5,11 +5,11 @@ import Olvista
 ToolButton {
     id: control
 
-    property string icon
+    property string iconName
     property string label
     property color color: Theme.current.icon
 
-    contentItem: AppIcon { name: control.icon; color: control.enabled ? control.color : Theme.current.onSurfaceVariant }
+    contentItem: AppIcon { name: control.iconName; color: control.enabled ? control.color : Theme.current.onSurfaceVariant }
     Accessible.name: label
     ToolTip.visible: hovered && label.length > 0
     ToolTip.text: label

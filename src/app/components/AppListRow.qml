@@ -3,30 +3,29 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista
 
-// One list row: an optional leading item or icon, a line of text and an optional second line.
+// One list row: an optional leading icon or item, a line of text, an optional second line and an
+// optional trailing item.
 ItemDelegate {
     id: row
 
-    property string icon
+    property string iconName
     property string secondText
-    property alias leading: leadingSlot.data
-    property alias trailing: trailingSlot.data
+    property Component leading
+    property Component trailing
 
     Accessible.name: secondText.length > 0 ? text + ", " + secondText : text
 
     contentItem: RowLayout {
         spacing: 16
-        Item {
-            id: leadingSlot
-            visible: children.length > 0 || row.icon.length > 0
-            implicitWidth: Math.max(24, childrenRect.width)
-            implicitHeight: Math.max(24, childrenRect.height)
-            AppIcon {
-                visible: row.icon.length > 0
-                anchors.centerIn: parent
-                name: row.icon
-                color: Theme.current.listIcon
-            }
+        AppIcon {
+            visible: row.iconName.length > 0 && !row.leading
+            name: row.iconName
+            color: Theme.current.listIcon
+        }
+        Loader {
+            active: row.leading !== null
+            visible: active
+            sourceComponent: row.leading
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -47,11 +46,10 @@ ItemDelegate {
                 font.pixelSize: 14
             }
         }
-        Item {
-            id: trailingSlot
-            visible: children.length > 0
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+        Loader {
+            active: row.trailing !== null
+            visible: active
+            sourceComponent: row.trailing
         }
     }
 }

@@ -23,7 +23,7 @@ ToolBar {
 
         AppIconButton {
             visible: bar.showBack
-            icon: "arrow_back"
+            iconName: "arrow_back"
             label: "Back"
             color: Theme.current.titleBarForeground
             onClicked: bar.backClicked()

@@ -20,7 +20,8 @@ void MemoryStore::failIfAsked() const {
 }
 
 QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
-    co_await nextTurn();
+    for (int turn = 0; turn < m_turnsPerRead; ++turn)
+        co_await nextTurn();
     failIfAsked();
     m_readKeys.append(key);
     const auto found = m_entries.constFind(key);

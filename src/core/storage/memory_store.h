@@ -13,6 +13,8 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> deleteAll() override;
 
+    // Lets a read take several turns of the event loop, so tests can interleave operations.
+    void setTurnsPerRead(int turns) { m_turnsPerRead = turns; }
     // Every later operation raises SecureStoreError while this is set.
     void setFailing(bool failing) { m_failing = failing; }
 
@@ -32,4 +34,5 @@ private:
     QStringList m_writtenKeys;
     QStringList m_readKeys;
     bool m_failing = false;
+    int m_turnsPerRead = 1;
 };

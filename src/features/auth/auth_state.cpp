@@ -1,6 +1,6 @@
 #include "auth_state.h"
 
-QString toString(AuthStatus status) {
+QString textForm(AuthStatus status) {
     switch (status) {
     case AuthStatus::initial:
         return QStringLiteral("AuthStatus.initial");
@@ -12,7 +12,7 @@ QString toString(AuthStatus status) {
     return {};
 }
 
-QString toString(AuthMode mode) {
+QString textForm(AuthMode mode) {
     return mode == AuthMode::login ? QStringLiteral("AuthMode.login")
                                    : QStringLiteral("AuthMode.register");
 }

@@ -7,8 +7,8 @@ enum class AuthStatus { initial, codeRequested, authenticated };
 enum class AuthMode { login, registration };
 
 // "AuthStatus.<value>" and "AuthMode.<value>".
-QString toString(AuthStatus status);
-QString toString(AuthMode mode);
+QString textForm(AuthStatus status);
+QString textForm(AuthMode mode);
 // What the server calls the mode: "login" or "register".
 QString serverText(AuthMode mode);
 
