@@ -28,7 +28,7 @@ std::optional<qint64> wholeNumberOf(const Json &object, const char *key) {
 
 } // namespace
 
-QString toString(ReceiptStatus status) {
+QString textForm(ReceiptStatus status) {
     switch (status) {
     case ReceiptStatus::sent:
         return QStringLiteral("sent");

@@ -12,7 +12,7 @@
 // or read by someone else.
 enum class ReceiptStatus { sent, delivered, read };
 
-QString toString(ReceiptStatus status);
+QString textForm(ReceiptStatus status);
 
 struct ChatMessage {
     QString id;

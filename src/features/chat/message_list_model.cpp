@@ -146,7 +146,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case EditedAtRole:
         return message.editedAt ? QVariant(message.editedAt->toDateTime()) : QVariant();
     case StatusRole:
-        return toString(message.status);
+        return textForm(message.status);
     case TypeRole:
         return message.type;
     case MediaUrlRole:

@@ -1,0 +1,556 @@
+#include "app/registry.h"
+#include "chat_fixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace {
+
+QString queryOf(const ScriptedHttpServer::Request &request) {
+    return QUrl::fromPercentEncoding(request.query);
+}
+
+} // namespace
+
+class TestChatController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagesBackUntilAShortPage();
+    void aFullOlderPageOfKnownIdsAddsNothing();
+    void cursorIsTheOldestMessagesSecondInUtc_data();
+    void cursorIsTheOldestMessagesSecondInUtc();
+    void failedOlderPageIsSilentAndAskedAgain();
+    void closingDuringTheFirstLoadChangesNothing();
+    void retryAfterAFailedLoadLeavesOneConnection();
+    void subscribesAfterEveryHandshakeWithTheTokenStoredThen();
+    void noSessionLoadsWithoutConnecting();
+    void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
+    void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
+    void failedSendRemovesThePlaceholderAndKeepsLiveMessages();
+    void secondSendWhileTheFirstWaitsIsDropped();
+    void voiceNotes_data();
+    void voiceNotes();
+    void typingFramesAreThrottledAndStopped();
+    void readEvents_data();
+    void readEvents();
+    void typingIndicator();
+    void editsDeletesAndForeignOrMalformedEvents();
+    void familySharesAControllerAndDisposesItWithTheLastHandle();
+};
+
+void TestChatController::pagesBackUntilAShortPage() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(30)), answer(Json::array())});
+    f.open();
+    // Loading older messages during the first load does nothing.
+    await(f.controller->loadOlder());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    const ChatState &state = f.controller->state();
+    QCOMPARE(state.messages.size(), 30);
+    QCOMPARE(state.messages.first()->id, QStringLiteral("m29"));
+    QVERIFY(state.hasMore);
+    QCOMPARE(state.error, std::nullopt);
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 1);
+    QCOMPARE(queryOf(f.http.received().first()), QStringLiteral("limit=50"));
+
+    await(f.controller->loadOlder());
+    const auto requests = f.http.received("GET", "/chats/c1/messages");
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(queryOf(requests[1]), QStringLiteral("before=2024-03-01T10:00:00Z&limit=50"));
+    QVERIFY(!f.controller->state().hasMore);
+    QVERIFY(!f.controller->state().loadingOlder);
+    QCOMPARE(f.controller->state().messages.size(), 30);
+
+    await(f.controller->loadOlder());
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 2);
+    // Opening a conversation does not mark it read.
+    QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 0);
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::aFullOlderPageOfKnownIdsAddsNothing() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages",
+                  {answer(pageJson(50, 100)), answer(pageJson(50, 100)), answer(pageJson(50))});
+    f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    const QStringList first = idsOf(f.controller->state());
+
+    await(f.controller->loadOlder());
+    QCOMPARE(idsOf(f.controller->state()), first);
+    QVERIFY(f.controller->state().hasMore);
+
+    await(f.controller->loadOlder());
+    QCOMPARE(f.controller->state().messages.size(), 100);
+    QCOMPARE(f.controller->state().messages.last()->id, QStringLiteral("m0"));
+    QVERIFY(f.controller->state().hasMore);
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::cursorIsTheOldestMessagesSecondInUtc_data() {
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("cursor");
+    QTest::newRow("fraction dropped, not rounded") << "2024-03-01T10:00:00.750Z"
+                                                   << "2024-03-01T10:00:00Z";
+    QTest::newRow("microseconds") << "2024-03-01T10:00:00.999999Z"
+                                  << "2024-03-01T10:00:00Z";
+    QTest::newRow("offset converted") << "2024-03-01T00:30:05.5+02:00"
+                                      << "2024-02-29T22:30:05Z";
+    const QDateTime local(QDate(2024, 7, 1), QTime(9, 15, 30), Qt::LocalTime);
+    QTest::newRow("local time converted")
+        << local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.123"))
+        << local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+void TestChatController::cursorIsTheOldestMessagesSecondInUtc() {
+    QFETCH(QString, createdAt);
+    QFETCH(QString, cursor);
+    ChatFixture f;
+    Json page = pageJson(2);
+    page[1]["created_at"] = toStd(createdAt);
+    f.http.script("GET", "/chats/c1/messages", {answer(page), answer(Json::array())});
+    f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    await(f.controller->loadOlder());
+    QUrlQuery query(QString::fromLatin1(f.http.received().last().query));
+    QCOMPARE(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded), cursor);
+}
+
+void TestChatController::failedOlderPageIsSilentAndAskedAgain() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages",
+                  {answer(pageJson(50)), answer(Json::object(), 500), answer(pageJson(10, 60))});
+    f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+
+    // Only one older page is fetched at a time.
+    auto running = f.controller->loadOlder();
+    QVERIFY(f.controller->state().loadingOlder);
+    await(f.controller->loadOlder());
+    await(std::move(running));
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 2);
+    const ChatState &failed = f.controller->state();
+    QVERIFY(!failed.loadingOlder);
+    QVERIFY(failed.hasMore);
+    QCOMPARE(failed.error, std::nullopt);
+    QCOMPARE(failed.actionMessage, std::nullopt);
+    QCOMPARE(failed.messages.size(), 50);
+
+    await(f.controller->loadOlder());
+    const auto requests = f.http.received("GET", "/chats/c1/messages");
+    QCOMPARE(requests[2].query, requests[1].query);
+    QCOMPARE(f.controller->state().messages.size(), 60);
+    QVERIFY(!f.controller->state().hasMore);
+}
+
+void TestChatController::closingDuringTheFirstLoadChangesNothing() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(3), 200, 200ms)});
+    QSignalSpy changes(&f.open(), &ChatController::stateChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 1, kWaitMs);
+    f.controller->dispose();
+    QTest::qWait(500);
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(f.controller->state().initialLoading);
+    QCOMPARE(f.ws.connectionCount(), 0);
+
+    // Released and deleted while the answer is on its way: nothing is touched.
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
+    f.controller.reset();
+    QTest::qWait(400);
+    QCOMPARE(f.ws.connectionCount(), 0);
+}
+
+void TestChatController::retryAfterAFailedLoadLeavesOneConnection() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages",
+                  {answer(Json{{"message", "down"}}, 503), answer(pageJson(4))});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().error,
+                              std::optional(QStringLiteral("Could not load messages")), kWaitMs);
+    QVERIFY(!f.controller->state().initialLoading);
+    QVERIFY(f.controller->state().messages.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 1, kWaitMs);
+
+    QSignalSpy changes(f.controller.get(), &ChatController::stateChanged);
+    await(f.controller->retry());
+    // The first change puts back the initial state.
+    const auto reset = changes.first().at(1).value<ChatState>();
+    QVERIFY(reset.initialLoading);
+    QCOMPARE(reset.error, std::nullopt);
+    QCOMPARE(f.controller->state().messages.size(), 4);
+    QCOMPARE(f.controller->state().error, std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.connectionCount(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 1, kWaitMs);
+    QTest::qWait(300);
+    QCOMPARE(f.ws.connectionCount(), 2);
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::subscribesAfterEveryHandshakeWithTheTokenStoredThen() {
+    ChatFixture f;
+    f.ws.setCloseAfterHandshake(60);
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(1))});
+    f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(f.ws.connectionCount() >= 2, kWaitMs);
+    // A refresh stores a new pair while the conversation is open.
+    f.store->setEntry(QStringLiteral("access_token"), QStringLiteral("tok-2"));
+    const int before = f.ws.connectionCount();
+    QTRY_VERIFY_WITH_TIMEOUT(f.ws.connectionCount() >= before + 2, kWaitMs);
+
+    const auto urls = f.ws.connectionUrls();
+    QCOMPARE(QUrlQuery(urls.first()).queryItemValue(QStringLiteral("token")),
+             QStringLiteral("tok-1"));
+    QCOMPARE(QUrlQuery(urls.last()).queryItemValue(QStringLiteral("token")),
+             QStringLiteral("tok-2"));
+    for (const QUrl &url : urls)
+        QCOMPARE(url.path(), QStringLiteral("/ws"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), f.ws.connectionCount(), kWaitMs);
+    for (const QString &text : f.ws.frames())
+        QCOMPARE(text, QStringLiteral(R"({"type":"subscribe","chat_id":"c1"})"));
+}
+
+void TestChatController::noSessionLoadsWithoutConnecting() {
+    ChatFixture f;
+    await(f.store->deleteAll());
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(2))});
+    f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    QCOMPARE(f.controller->state().messages.size(), 2);
+    QVERIFY(!f.http.received().first().hasHeader("authorization"));
+    f.controller->onTypingInput();
+    await(f.controller->send(QStringLiteral("hi")));
+    QTest::qWait(200);
+    QCOMPARE(f.ws.connectionCount(), 0);
+}
+
+void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data() {
+    QTest::addColumn<bool>("echoFirst");
+    QTest::newRow("echo before the answer") << true;
+    QTest::newRow("echo after the answer") << false;
+}
+
+void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
+    QFETCH(bool, echoFirst);
+    ChatFixture f;
+    f.openLoaded(pageJson(2));
+    Json sent = messageJson(QStringLiteral("s1"), QStringLiteral("me"), 5);
+    sent["content"] = "hello";
+    f.http.script("POST", "/chats/c1/messages", {answer(sent, 200, echoFirst ? 300ms : 0ms)});
+
+    auto sending = f.controller->send(QStringLiteral("  hello \n"));
+    const ChatMessage &local = *f.controller->state().messages.first();
+    QVERIFY(local.id.startsWith(QStringLiteral("local-")));
+    QCOMPARE(local.content, QStringLiteral("hello"));
+    QCOMPARE(local.senderId, QStringLiteral("me"));
+    QCOMPARE(local.status, ReceiptStatus::sent);
+    QCOMPARE(local.chatId, QStringLiteral("c1"));
+    if (echoFirst) {
+        f.ws.sendText(frame("message.new", sent));
+        QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
+    }
+    await(std::move(sending));
+    if (!echoFirst) {
+        f.ws.sendText(frame("message.new", sent));
+        f.ws.sendText(
+            frame("typing", {{"chat_id", "c1"}, {"user_id", "probe"}, {"is_typing", true}}));
+        QTRY_VERIFY_WITH_TIMEOUT(f.controller->state().typingUserId.has_value(), kWaitMs);
+    }
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "m1", "m0"}));
+    QCOMPARE(f.controller->state().messages.first()->content, QStringLiteral("hello"));
+    QCOMPARE(f.controller->state().actionMessage, std::nullopt);
+    QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
+             QByteArray(R"({"content":"hello"})"));
+    // The accepted send marks the chat read; the own echo does not.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), 1, kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 1);
+    // The send started with a typing-stop frame.
+    QCOMPARE(f.ws.frames().at(1),
+             QStringLiteral(R"({"type":"typing","chat_id":"c1","payload":{"is_typing":false}})"));
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::failedSendRemovesThePlaceholderAndKeepsLiveMessages() {
+    ChatFixture f;
+    f.openLoaded(pageJson(2));
+    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 500, 300ms)});
+
+    // Blank text sends nothing, not even a typing-stop frame.
+    await(f.controller->send(QStringLiteral(" \t\n")));
+    QCOMPARE(f.controller->state().messages.size(), 2);
+    QCOMPARE(f.ws.frames().size(), 1);
+
+    auto sending = f.controller->send(QStringLiteral("hello"));
+    QCOMPARE(f.controller->state().messages.size(), 3);
+    f.ws.sendText(
+        frame("message.new", messageJson(QStringLiteral("live"), QStringLiteral("u2"), 9)));
+    await(std::move(sending));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"live", "m1", "m0"}));
+    QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Message not sent"));
+
+    f.controller->clearActionMessage();
+    QCOMPARE(f.controller->state().actionMessage, std::nullopt);
+    // A malformed answer counts as a failure too.
+    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"id", 5}})});
+    await(f.controller->send(QStringLiteral("again")));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"live", "m1", "m0"}));
+    QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Message not sent"));
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::secondSendWhileTheFirstWaitsIsDropped() {
+    ChatFixture f;
+    f.openLoaded(pageJson(1));
+    f.http.script("POST", "/chats/c1/messages",
+                  {answer(messageJson(QStringLiteral("s1"), QStringLiteral("me")), 200, 300ms)});
+    QTemporaryDir dir;
+    const QString voice = dir.filePath(QStringLiteral("ov_voice_1.m4a"));
+    {
+        QFile file(voice);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    auto first = f.controller->send(QStringLiteral("one"));
+    await(f.controller->send(QStringLiteral("two")));
+    await(f.controller->sendVoice(1200, voice));
+    QCOMPARE(f.controller->state().messages.size(), 2);
+    await(std::move(first));
+    QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 1);
+    QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
+    // A voice note dropped this way keeps its file.
+    QVERIFY(QFile::exists(voice));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "m0"}));
+}
+
+void TestChatController::voiceNotes_data() {
+    QTest::addColumn<int>("uploadStatus");
+    QTest::addColumn<QByteArray>("uploadBody");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("sent") << 200 << QByteArray(R"({"url":"/media/v1.m4a"})") << true;
+    QTest::newRow("answer without url") << 200 << QByteArray(R"({"name":"v1.m4a"})") << false;
+    QTest::newRow("empty url") << 200 << QByteArray(R"({"url":""})") << false;
+    QTest::newRow("upload refused") << 413 << QByteArray(R"({"message":"too big"})") << false;
+}
+
+void TestChatController::voiceNotes() {
+    QFETCH(int, uploadStatus);
+    QFETCH(QByteArray, uploadBody);
+    QFETCH(bool, sent);
+    ChatFixture f;
+    f.openLoaded(pageJson(1));
+    f.http.script("POST", "/api/v1/media",
+                  {ScriptedHttpServer::Answer{.status = uploadStatus, .body = uploadBody}});
+    Json voice = messageJson(QStringLiteral("v1"), QStringLiteral("me"), 3);
+    voice["type"] = "voice";
+    voice["content"] = "";
+    voice["media_url"] = "/media/v1.m4a";
+    voice["media_duration"] = 1200;
+    f.http.script("POST", "/chats/c1/messages", {answer(voice)});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ov_voice_1.m4a"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("audio");
+    }
+
+    auto sending = f.controller->sendVoice(1200, path);
+    const ChatMessage &local = *f.controller->state().messages.first();
+    QVERIFY(local.isVoice());
+    QCOMPARE(local.content, QString());
+    QCOMPARE(local.mediaDuration, 1200);
+    QCOMPARE(local.status, ReceiptStatus::sent);
+    await(std::move(sending));
+
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(f.http.calls("POST", "/api/v1/media"), 1);
+    if (sent) {
+        QCOMPARE(idsOf(f.controller->state()), (QStringList{"v1", "m0"}));
+        QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
+                 QByteArray(R"({"content":"","type":"voice","media_url":"/media/v1.m4a",)"
+                            R"("media_duration":1200})"));
+        QCOMPARE(f.controller->state().actionMessage, std::nullopt);
+    } else {
+        QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 0);
+        QCOMPARE(idsOf(f.controller->state()), QStringList{"m0"});
+        QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Voice note not sent"));
+    }
+}
+
+void TestChatController::typingFramesAreThrottledAndStopped() {
+    ChatFixture f;
+    qint64 nowUs = 1'700'000'000'000'000;
+    ChatTimings timings = ChatFixture::fastTimings();
+    timings.typingStopDelay = 300ms;
+    timings.now = [&nowUs] { return nowUs; };
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(1))});
+    f.open(timings);
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+
+    const qint64 start = nowUs;
+    for (const qint64 offsetMs : {0, 500, 1900, 2100}) {
+        nowUs = start + offsetMs * 1000;
+        f.controller->onTypingInput();
+        QTest::qWait(40);
+    }
+    const QString on =
+        QStringLiteral(R"({"type":"typing","chat_id":"c1","payload":{"is_typing":true}})");
+    const QString off =
+        QStringLiteral(R"({"type":"typing","chat_id":"c1","payload":{"is_typing":false}})");
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 3, kWaitMs);
+    QCOMPARE(f.ws.frames()[1], on);
+    QCOMPARE(f.ws.frames()[2], on);
+    // One stop frame, the delay after the second typing frame (the first one's was restarted).
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 4, kWaitMs);
+    QCOMPARE(f.ws.frames()[3], off);
+    QTest::qWait(400);
+    QCOMPARE(f.ws.frames().size(), 4);
+}
+
+void TestChatController::readEvents_data() {
+    QTest::addColumn<QString>("payloadText");
+    QTest::addColumn<QStringList>("readIds");
+    const QStringList before{"m2"}; // m2 came read from the server
+    QTest::newRow("one own message named")
+        << R"({"chat_id":"c1","message_id":"m0","user_id":"u2"})" << QStringList{"m2", "m0"};
+    QTest::newRow("without message_id all own messages")
+        << R"({"chat_id":"c1","user_id":"u2"})" << QStringList{"m4", "m2", "m0"};
+    QTest::newRow("naming another user's message")
+        << R"({"chat_id":"c1","message_id":"m1"})" << before;
+    QTest::newRow("read by the user elsewhere") << R"({"chat_id":"c1","user_id":"me"})" << before;
+    QTest::newRow("another chat") << R"({"chat_id":"c9","user_id":"u2"})" << before;
+}
+
+void TestChatController::readEvents() {
+    QFETCH(QString, payloadText);
+    const Json payload = Json::parse(payloadText.toStdString());
+    QFETCH(QStringList, readIds);
+    ChatFixture f;
+    Json page = pageJson(5); // m4 me, m3 u2, m2 me, m1 u2, m0 me
+    page[2]["read"] = true;
+    page[1]["read"] = true;
+    f.openLoaded(page);
+    QSignalSpy changes(f.controller.get(), &ChatController::stateChanged);
+
+    f.ws.sendText(frame("message.read", payload));
+    f.ws.sendText(frame("typing", {{"chat_id", "c1"}, {"user_id", "probe"}, {"is_typing", true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->state().typingUserId.has_value(), kWaitMs);
+    QStringList ownRead;
+    for (const auto &message : f.controller->state().messages) {
+        if (message->senderId == QLatin1String("me") && message->status == ReceiptStatus::read)
+            ownRead.append(message->id);
+    }
+    QCOMPARE(ownRead, readIds);
+    // Other people's messages keep the status the server gave them.
+    QCOMPARE(f.controller->state().messages[1]->status, ReceiptStatus::read);
+    QCOMPARE(f.controller->state().messages[3]->status, ReceiptStatus::delivered);
+    QVERIFY(f.modelMatchesState());
+    const bool sameChat = payload["chat_id"] == "c1";
+    QCOMPARE(changes.count(), sameChat ? 2 : 1);
+}
+
+void TestChatController::typingIndicator() {
+    ChatFixture f;
+    f.openLoaded(pageJson(1));
+    const auto typing = [&f](const char *user, std::optional<bool> on) {
+        Json payload{{"chat_id", "c1"}, {"user_id", user}};
+        if (on)
+            payload["is_typing"] = *on;
+        f.ws.sendText(frame("typing", payload));
+    };
+    const auto shown = [&f] { return f.controller->state().typingUserId; };
+
+    typing("me", true);
+    typing("u2", true);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
+    // Hidden by the timer.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
+
+    typing("u2", true);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
+    typing("u2", std::nullopt); // absent counts as a stop
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
+
+    // Another user's stop cancels the timer and leaves the shown user in place.
+    typing("u2", true);
+    typing("u3", false);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
+    QTest::qWait(450);
+    QCOMPARE(shown(), QStringLiteral("u2"));
+    // The last one to report typing is shown.
+    typing("u3", true);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u3"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
+}
+
+void TestChatController::editsDeletesAndForeignOrMalformedEvents() {
+    ChatFixture f;
+    f.openLoaded(pageJson(3)); // m2 me, m1 u2, m0 me
+    Json edited = messageJson(QStringLiteral("m1"), QStringLiteral("u2"), 1);
+    edited["content"] = "changed";
+    edited["edited_at"] = "2024-03-01T11:00:00Z";
+    edited["read"] = true;
+
+    f.ws.sendText(
+        frame("message.edited", messageJson(QStringLiteral("gone"), QStringLiteral("u2"))));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "unknown"}}));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}}));
+    f.ws.sendText(frame("message.new", messageJson(QStringLiteral("x1"), QStringLiteral("u2"), 7,
+                                                   QStringLiteral("c9"))));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c9"}, {"id", "m2"}}));
+    f.ws.sendText(frame("message.new", {{"chat_id", "c1"}, {"id", 42}}));
+    f.ws.sendText(frame("message.edited", {{"chat_id", "c1"}, {"id", "m0"}, {"read", "yes"}}));
+    f.ws.sendText(frame("typing", {{"chat_id", "c1"}, {"user_id", 7}, {"is_typing", true}}));
+    f.ws.sendText(frame("unknown.kind", {{"chat_id", "c1"}, {"id", "m2"}}));
+    f.ws.sendText(frame("message.edited", edited));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "m0"}}));
+    f.ws.sendText(frame("message.new", messageJson(QStringLiteral("n1"), QStringLiteral("u2"), 8)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()), (QStringList{"n1", "m2", "m1"}),
+                              kWaitMs);
+    const ChatMessage &changed = *f.controller->state().messages[2];
+    QCOMPARE(changed.content, QStringLiteral("changed"));
+    QCOMPARE(changed.status, ReceiptStatus::read);
+    QVERIFY(changed.editedAt);
+    QCOMPARE(f.controller->state().typingUserId, std::nullopt);
+    // Only the new message of the open chat from someone else marked it read.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), 1, kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 1);
+    QVERIFY(f.modelMatchesState());
+}
+
+void TestChatController::familySharesAControllerAndDisposesItWithTheLastHandle() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(1))});
+    Registry registry({.sessionStorage = std::shared_ptr<SessionStorage>(&f.storage, [](auto *) {}),
+                       .baseUrl = f.ws.baseUrl()});
+    auto first = registry.chatProvider(QStringLiteral("c1"));
+    auto second = registry.chatProvider(QStringLiteral("c1"));
+    QCOMPARE(first.get(), second.get());
+    QCOMPARE(first->chatId(), QStringLiteral("c1"));
+    QVERIFY(registry.chatProvider(QStringLiteral("c2")).get() != first.get());
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->state().initialLoading, kWaitMs);
+
+    QPointer<ChatController> released = first.get();
+    first.reset();
+    QVERIFY(!released->isDisposed());
+    second.reset();
+    QVERIFY(released->isDisposed());
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(released.isNull(), kWaitMs);
+
+    // Opening the chat again starts from scratch.
+    auto again = registry.chatProvider(QStringLiteral("c1"));
+    QVERIFY(!again->isDisposed());
+    QVERIFY(again->state().initialLoading);
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 1, kWaitMs);
+}
+
+QTEST_GUILESS_MAIN(TestChatController)
+#include "test_chat_controller.moc"

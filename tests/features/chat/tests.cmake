@@ -1,0 +1,3 @@
+olvista_add_test(test_chat_message features/chat/test_chat_message.cpp)
+olvista_add_test(test_message_list_model features/chat/test_message_list_model.cpp)
+olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h)
