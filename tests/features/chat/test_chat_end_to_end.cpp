@@ -1,0 +1,117 @@
+#include "core/http/api_client.h"
+#include "core/http/http_client.h"
+#include "core/storage/memory_store.h"
+#include "core/storage/session_storage.h"
+#include "features/chat/chat_controller.h"
+#include "support/await.h"
+#include "test_server.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+using olvista::test::TestServer;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// One signed-in user of the reference server with the conversation open.
+struct Participant {
+    Participant(const TestServer &server, const olvista::test::Session &session,
+                const QString &chatId)
+        : userId(session.userId), client(storage, QUrl(server.origin())), api(client) {
+        store->setEntry(QStringLiteral("access_token"), session.access);
+        store->setEntry(QStringLiteral("refresh_token"), session.refresh);
+        store->setEntry(QStringLiteral("user_id"), session.userId);
+        ChatTimings timings;
+        timings.reconnectDelay = 200ms;
+        // Each keystroke is a new typing frame, so typing can probe the connection.
+        timings.now = [this] { return clockUs += 3'000'000; };
+        controller = std::make_unique<ChatController>(api, chatId, storage, timings);
+    }
+
+    const ChatState &state() const { return controller->state(); }
+
+    QString userId;
+    qint64 clockUs = 0;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    SessionStorage storage{store};
+    HttpClient client;
+    ApiClient api;
+    std::unique_ptr<ChatController> controller;
+};
+
+// Types on one side until the other shows it: both are then subscribed to the chat.
+bool seesTyping(Participant &typist, Participant &watcher) {
+    return QTest::qWaitFor(
+        [&] {
+            typist.controller->onTypingInput();
+            return watcher.state().typingUserId == typist.userId;
+        },
+        kWaitMs);
+}
+
+} // namespace
+
+class TestChatEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void twoUsersTalkInOneChat();
+};
+
+void TestChatEndToEnd::twoUsersTalkInOneChat() {
+    TestServer server;
+    QVERIFY(server.started());
+    const auto ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
+    const auto bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
+    QVERIFY(!ann.access.isEmpty() && !bob.access.isEmpty());
+    const auto created = server.post(
+        QStringLiteral("/chats"),
+        olvista::test::Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
+        ann.access);
+    const QString chatId = olvista::test::text(created.json["id"]);
+    QVERIFY2(!chatId.isEmpty(), created.body.constData());
+    server.post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                olvista::test::Json{{"content", "earlier"}}, bob.access);
+
+    Participant a(server, ann, chatId);
+    Participant b(server, bob, chatId);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.state().initialLoading && !b.state().initialLoading, kWaitMs);
+    QCOMPARE(a.state().messages.size(), 1);
+    QCOMPARE(a.state().messages.first()->content, QStringLiteral("earlier"));
+    QVERIFY(seesTyping(a, b));
+    QVERIFY(seesTyping(b, a));
+
+    await(a.controller->send(QStringLiteral("hello bob")));
+    QCOMPARE(a.state().messages.size(), 2);
+    const QString sentId = a.state().messages.first()->id;
+    QVERIFY(!sentId.startsWith(QStringLiteral("local-")));
+    // Bob's copy arrives live; his conversation marks it read, and Ann sees that.
+    QTRY_COMPARE_WITH_TIMEOUT(b.state().messages.first()->id, sentId, kWaitMs);
+    QCOMPARE(b.state().messages.first()->content, QStringLiteral("hello bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.state().messages.first()->status, ReceiptStatus::read, kWaitMs);
+    // Sending stopped Ann's typing on Bob's side.
+    QTRY_COMPARE_WITH_TIMEOUT(b.state().typingUserId, std::nullopt, kWaitMs);
+
+    QTemporaryDir dir;
+    const QString voice = dir.filePath(QStringLiteral("ov_voice_1700000000000.m4a"));
+    {
+        QFile file(voice);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'a'));
+    }
+    await(b.controller->sendVoice(1500, voice));
+    QVERIFY(!QFile::exists(voice));
+    QCOMPARE(b.state().actionMessage, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(a.state().messages.first()->isVoice(), kWaitMs);
+    const ChatMessage &note = *a.state().messages.first();
+    QCOMPARE(note.mediaDuration, 1500);
+    QVERIFY(note.mediaUrl && !note.mediaUrl->isEmpty());
+    QCOMPARE(note.senderId, bob.userId);
+}
+
+QTEST_GUILESS_MAIN(TestChatEndToEnd)
+#include "test_chat_end_to_end.moc"
