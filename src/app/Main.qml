@@ -36,6 +36,7 @@ ApplicationWindow {
             stack.clear(StackView.Immediate)
             stack.push(view, properties, StackView.Immediate)
         }
-        function onEntryPopped() { stack.pop() }
+        // Without a transition the view is gone before its view model is released.
+        function onEntryPopped() { stack.pop(StackView.Immediate) }
     }
 }

@@ -115,7 +115,8 @@ void Router::go(const QString &location, const QVariant &extra) {
     auto entry = makeEntry(location, extra);
     const auto view = entry.view;
     const auto properties = entry.properties;
-    m_stack.clear();
+    // The old views are told to go before their view models are released.
+    auto previous = std::exchange(m_stack, {});
     m_stack.push_back(std::move(entry));
     emit stackReplaced(view, properties);
     emit stackChanged();
@@ -130,6 +131,7 @@ void Router::push(const QString &location, const QVariant &extra) {
 void Router::back() {
     if (m_stack.size() < 2)
         return;
+    auto popped = std::move(m_stack.back());
     m_stack.pop_back();
     emit entryPopped();
     emit stackChanged();

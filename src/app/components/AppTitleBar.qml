@@ -13,6 +13,7 @@ ToolBar {
 
     signal backClicked()
 
+    implicitHeight: 56
     background: Rectangle { color: Theme.current.titleBarBackground }
 
     RowLayout {
