@@ -1,6 +1,10 @@
 #include "routes.h"
 
+#include "app/registry.h"
 #include "core/router.h"
+#include "features/auth/code_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/profile/profile_setup_screen.h"
 
 namespace {
 QUrl qml(const char *path) {
@@ -13,12 +17,24 @@ QVariantMap titled(const char *title) {
 } // namespace
 
 void registerRoutes(Router &router, Registry &registry) {
-    Q_UNUSED(registry);
     const auto placeholder = qml("app/PlaceholderScreen.qml");
     router.setNotFoundView(qml("app/NotFoundScreen.qml"));
-    router.setView(QStringLiteral("/login"), placeholder, {}, titled("Sign in"));
-    router.setView(QStringLiteral("/login/code"), placeholder, {}, titled("Enter code"));
-    router.setView(QStringLiteral("/profile-setup"), placeholder, {}, titled("Set up profile"));
+    router.setView(QStringLiteral("/login"), qml("features/auth/LoginScreen.qml"),
+                   [&registry](const RouteMatch &) {
+                       return new LoginScreenState(registry.authProvider(),
+                                                   registry.routerProvider());
+                   });
+    router.setView(QStringLiteral("/login/code"), qml("features/auth/CodeScreen.qml"),
+                   [&registry](const RouteMatch &match) {
+                       return new CodeScreenState(registry.authProvider(),
+                                                  registry.routerProvider(),
+                                                  match.extra.toString());
+                   });
+    router.setView(QStringLiteral("/profile-setup"), qml("features/profile/ProfileSetupScreen.qml"),
+                   [&registry](const RouteMatch &) {
+                       return new ProfileSetupScreenState(registry.authProvider(),
+                                                          registry.routerProvider());
+                   });
     router.setView(QStringLiteral("/profile"), placeholder, {}, titled("Profile"));
     router.setView(QStringLiteral("/chats"), placeholder, {}, titled("Chats"));
     router.setView(QStringLiteral("/chat/:id"), placeholder, {}, titled("Chat"));

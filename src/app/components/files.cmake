@@ -10,4 +10,6 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/AppTextField.qml
     app/components/AppProgress.qml
     app/components/TransientNotice.qml
+    app/components/SegmentedSelector.qml
+    app/components/AppFormField.qml
 )

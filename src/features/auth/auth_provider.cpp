@@ -1,9 +1,74 @@
 #include "auth_provider.h"
 
+#include "core/http/api_client.h"
 #include "core/http/logout_controller.h"
+#include "core/http/request_error.h"
 #include "core/storage/session_storage.h"
 
 #include <QPointer>
+
+namespace {
+
+const auto sessionExpired = QStringLiteral("Session expired, enter your email again");
+const auto unexpectedAnswer = QStringLiteral("Unexpected server response");
+
+// The notifier lives for the whole run, so this is only ever seen while the program closes,
+// by callers that are gone as well.
+AuthAction abandoned() {
+    return AuthAction::failure(QString());
+}
+
+// A body as it reads in a message: texts bare, containers with ", " between their items.
+QString textForm(const Json &value) {
+    if (value.is_string())
+        return toQt(value.get<std::string>());
+    if (value.is_object()) {
+        QStringList members;
+        for (const auto &[key, member] : value.items())
+            members.append(toQt(key) + QLatin1String(": ") + textForm(member));
+        return QLatin1Char('{') + members.join(QLatin1String(", ")) + QLatin1Char('}');
+    }
+    if (value.is_array()) {
+        QStringList items;
+        for (const auto &item : value)
+            items.append(textForm(item));
+        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
+    }
+    return toQt(value.dump());
+}
+
+// What a verification answer carries, read in full before anything is stored.
+struct Verification {
+    SessionFields session;
+    bool isNew = false;
+};
+
+// None when a token or the user is missing, or a member has an unexpected JSON kind.
+std::optional<Verification> readVerification(const Json &answer) {
+    try {
+        const auto accessToken = optionalText(answer, "access_token");
+        const auto refreshToken = optionalText(answer, "refresh_token");
+        const auto user = answer.is_object() ? answer.find("user") : answer.end();
+        if (!accessToken || !refreshToken || user == answer.end() || !user->is_object())
+            return std::nullopt;
+        Verification result;
+        result.isNew = boolOr(answer, "is_new");
+        result.session = SessionFields{.accessToken = *accessToken,
+                                       .anonPhone = textOr(*user, "anon_phone"),
+                                       .displayName = textOr(*user, "display_name"),
+                                       .email = textOr(*user, "email"),
+                                       .isAdmin = boolOr(*user, "is_admin"),
+                                       .phone = textOr(*user, "phone"),
+                                       .refreshToken = *refreshToken,
+                                       .userId = textOr(*user, "id"),
+                                       .username = textOr(*user, "username")};
+        return result;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 AuthNotifier::AuthNotifier(SessionStorage &storage, ApiClient &api, AuthStatus initial,
                            QObject *parent)
@@ -39,6 +104,138 @@ QCoro::Task<void> AuthNotifier::logoutOnEvent() {
     }
     if (self)
         replaceState(AuthState::signedOut());
+}
+
+QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) {
+    QPointer self(this);
+    Json answer;
+    try {
+        answer = co_await m_api.requestCode(email, serverText(mode));
+    } catch (const RequestError &error) {
+        co_return AuthAction::failure(errorMessage(error));
+    }
+    std::optional<QString> sentTo;
+    try {
+        sentTo = optionalText(answer, "email");
+    } catch (const Json::exception &) {
+        co_return AuthAction::failure(unexpectedAnswer);
+    }
+    if (!self)
+        co_return abandoned();
+    replaceState(AuthState{.status = AuthStatus::codeRequested,
+                           .mode = mode,
+                           .email = std::move(email),
+                           .codeSentTo = std::move(sentTo)});
+    co_return AuthAction::toRoute(QStringLiteral("/login/code"));
+}
+
+QCoro::Task<AuthAction> AuthNotifier::resend() {
+    if (!m_state.email)
+        co_return AuthAction::failure(sessionExpired);
+    co_return co_await requestCode(*m_state.email, m_state.mode);
+}
+
+QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
+    if (!m_state.email)
+        co_return AuthAction::failure(sessionExpired);
+    QPointer self(this);
+    Json answer;
+    try {
+        answer = co_await m_api.verifyCode(*m_state.email, code);
+    } catch (const RequestError &error) {
+        co_return AuthAction::failure(errorMessage(error));
+    }
+    if (!self)
+        co_return abandoned();
+    const auto verification = readVerification(answer);
+    if (!verification)
+        co_return AuthAction::failure(unexpectedAnswer);
+
+    const auto &fields = verification->session;
+    co_await m_storage.saveSession(fields);
+    if (!self)
+        co_return abandoned();
+    const auto stored = co_await m_storage.load();
+    if (!self)
+        co_return abandoned();
+
+    replaceState(m_state.copyWith({.status = AuthStatus::authenticated,
+                                   .email = fields.email,
+                                   .codeSentTo = std::nullopt,
+                                   .anonPhone = fields.anonPhone,
+                                   .username = fields.username,
+                                   .isAdmin = fields.isAdmin}));
+    // The setup is a fact of the device: a sign-out erases it, so it is asked for again.
+    const bool setUp = !verification->isNew && stored && stored->profileSetupDone;
+    co_return AuthAction::toRoute(setUp ? QStringLiteral("/chats")
+                                        : QStringLiteral("/profile-setup"));
+}
+
+QCoro::Task<void> AuthNotifier::completeProfile(int avatarIndex, QString displayName,
+                                                QString username) {
+    QPointer self(this);
+    try {
+        co_await m_api.updateProfile(displayName, username);
+    } catch (const RequestError &) {
+        // The choice is kept on the device whatever the server made of it.
+    } catch (const std::exception &) {
+        // Nor does a store that could not lend the token stop it here; saving below tells.
+    }
+    if (!self)
+        co_return;
+    co_await m_storage.saveProfile(avatarIndex, displayName, username);
+    if (!self)
+        co_return;
+    replaceState(m_state.copyWith({.status = AuthStatus::authenticated,
+                                   .codeSentTo = std::nullopt,
+                                   .username = std::move(username)}));
+}
+
+QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) {
+    Json answer;
+    try {
+        answer = co_await m_api.addUsername(std::move(username));
+    } catch (const RequestError &error) {
+        co_return errorMessage(error);
+    }
+    const auto status = answer.is_object() ? answer.find("status") : answer.end();
+    if (status != answer.end() && status->is_string() && status->get<std::string>() == "ok")
+        co_return std::nullopt;
+    co_return QStringLiteral("Could not add username");
+}
+
+QString AuthNotifier::errorMessage(const RequestError &error) {
+    if (error.response) {
+        const auto &body = error.response->body;
+        if (body.is_object()) {
+            const auto message = body.find("message");
+            if (message != body.end() && message->is_string())
+                return toQt(message->get<std::string>());
+        }
+        if (error.response->status == 401)
+            return QStringLiteral("Invalid or expired code");
+    }
+    const auto null = QStringLiteral("null");
+    const auto message = error.message.value_or(null);
+    switch (error.kind) {
+    case RequestErrorKind::connectTimeout:
+        return QStringLiteral("Connection timeout (") + message + QLatin1Char(')');
+    case RequestErrorKind::receiveTimeout:
+        return QStringLiteral("Receive timeout (") + message + QLatin1Char(')');
+    case RequestErrorKind::badCertificate:
+        return QStringLiteral("SSL/TLS: server certificate rejected");
+    case RequestErrorKind::badStatus:
+        return QStringLiteral("Server responded ") +
+               (error.response ? QString::number(error.response->status) : null) +
+               QLatin1String(": ") + (error.response ? textForm(error.response->body) : null);
+    case RequestErrorKind::connectionError:
+        return QStringLiteral("Connection error: ") + message;
+    case RequestErrorKind::sendTimeout:
+    case RequestErrorKind::cancelled:
+    case RequestErrorKind::other:
+        break;
+    }
+    return QStringLiteral("DETAIL (") + toString(error.kind) + QLatin1String("): ") + message;
 }
 
 void AuthNotifier::replaceState(AuthState next) {

@@ -5,9 +5,11 @@
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <optional>
 
 class SessionStorage;
 class ApiClient;
+struct RequestError;
 
 // Owns the authentication state; replaces it whole and reports every replacement.
 class AuthNotifier : public QObject {
@@ -25,10 +27,24 @@ public:
     // Clears the secure store, then sets the signed-out state. Store errors reach the caller.
     QCoro::Task<void> logout();
 
+    // The sign-in steps. None navigates: each hands back the route to take or the message to
+    // show. Request failures become messages; errors of the secure store reach the caller.
+    QCoro::Task<AuthAction> requestCode(QString email, AuthMode mode);
+    QCoro::Task<AuthAction> resend();
+    QCoro::Task<AuthAction> verifyCode(QString code);
+    // Completes even when the server refuses or cannot be reached: the choice is kept on the
+    // device either way.
+    QCoro::Task<void> completeProfile(int avatarIndex, QString displayName, QString username);
+    // None on success, else the message.
+    QCoro::Task<std::optional<QString>> addUsername(QString username);
+
 signals:
     void stateChanged(const AuthState &previous, const AuthState &next);
 
 private:
+    friend class AuthActionsTest;
+
+    static QString errorMessage(const RequestError &error);
     QCoro::Task<void> logoutOnEvent();
     void replaceState(AuthState next);
 

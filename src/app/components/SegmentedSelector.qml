@@ -1,0 +1,88 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// A row of segments of which exactly one is selected. Choosing a segment reports it through
+// `activated`; the owner sets `currentIndex`.
+Rectangle {
+    id: selector
+
+    property var segments: []
+    property int currentIndex: 0
+
+    signal activated(int index)
+
+    implicitWidth: 240
+    implicitHeight: 44
+    radius: height / 2
+    color: "transparent"
+    border.width: 1
+    border.color: Theme.current.outline
+    clip: true
+
+    Row {
+        anchors.fill: parent
+
+        Repeater {
+            model: selector.segments
+
+            delegate: AbstractButton {
+                id: segment
+
+                required property int index
+                required property string modelData
+
+                width: selector.width / Math.max(1, selector.segments.length)
+                height: selector.height
+                text: modelData
+                // The selection follows the owner; a click only reports itself.
+                checked: index === selector.currentIndex
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
+                Accessible.checkable: true
+                Accessible.checked: checked
+
+                onClicked: selector.activated(index)
+                Keys.onReturnPressed: selector.activated(index)
+                Keys.onEnterPressed: selector.activated(index)
+
+                background: Rectangle {
+                    color: segment.checked ? Theme.current.secondary : "transparent"
+                    border.width: segment.visualFocus ? 2 : 0
+                    border.color: Theme.current.primary
+                    radius: segment.visualFocus ? 4 : 0
+
+                    Rectangle {
+                        visible: segment.index > 0
+                        width: 1
+                        height: parent.height
+                        color: Theme.current.outline
+                    }
+                }
+
+                contentItem: Row {
+                    spacing: 6
+                    leftPadding: (segment.width - implicitWidth) / 2
+
+                    AppIcon {
+                        visible: segment.checked
+                        name: "check"
+                        size: 18
+                        color: Theme.current.onSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: segment.text
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: segment.checked ? Theme.current.onSecondary : Theme.current.onSurface
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
+}

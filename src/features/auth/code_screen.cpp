@@ -1,0 +1,118 @@
+#include "code_screen.h"
+
+#include "auth_provider.h"
+#include "core/router.h"
+#include "failure_text.h"
+
+CodeScreenState::CodeScreenState(AuthNotifier &auth, Router &router, QString email,
+                                 std::chrono::milliseconds tick, QObject *parent)
+    : QObject(parent), m_auth(&auth), m_router(&router), m_email(std::move(email)) {
+    connect(&auth, &AuthNotifier::stateChanged, this, &CodeScreenState::addressChanged);
+    m_countdownTimer.setInterval(tick);
+    connect(&m_countdownTimer, &QTimer::timeout, this, &CodeScreenState::tick);
+    startCountdown();
+}
+
+QString CodeScreenState::address() const {
+    if (m_auth) {
+        const auto &sentTo = m_auth->state().codeSentTo;
+        if (sentTo && !sentTo->isEmpty())
+            return *sentTo;
+    }
+    return m_email;
+}
+
+void CodeScreenState::editCode(const QString &text) {
+    QString digits;
+    for (const auto character : text) {
+        if (character >= QLatin1Char('0') && character <= QLatin1Char('9') &&
+            digits.size() < codeLength)
+            digits.append(character);
+    }
+    setCode(digits);
+    if (digits.size() == codeLength)
+        QCoro::connect(verify(digits), this, [] {});
+}
+
+void CodeScreenState::resend() {
+    if (m_countdown > 0)
+        return;
+    QCoro::connect(requestNewCode(), this, [] {});
+}
+
+void CodeScreenState::back() {
+    if (m_router)
+        m_router->back();
+}
+
+void CodeScreenState::startCountdown() {
+    m_countdownTimer.stop();
+    m_countdown = countdownSeconds;
+    emit countdownChanged();
+    m_countdownTimer.start();
+}
+
+void CodeScreenState::tick() {
+    m_countdown = std::max(0, m_countdown - 1);
+    emit countdownChanged();
+    if (m_countdown == 0)
+        m_countdownTimer.stop();
+}
+
+QCoro::Task<void> CodeScreenState::verify(QString code) {
+    if (code.size() != codeLength || m_verifying || !m_auth)
+        co_return;
+    QPointer self(this);
+    setVerifying(true);
+    std::optional<AuthAction> action;
+    QString failure;
+    try {
+        action = co_await m_auth->verifyCode(code);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self || !m_router)
+        co_return;
+    setVerifying(false);
+    if (action && !action->error) {
+        m_router->go(*action->route);
+        co_return;
+    }
+    emit messageShown(action ? *action->error : failure);
+    setCode({});
+}
+
+QCoro::Task<void> CodeScreenState::requestNewCode() {
+    if (!m_auth)
+        co_return;
+    QPointer self(this);
+    std::optional<AuthAction> action;
+    QString failure;
+    try {
+        action = co_await m_auth->resend();
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    if (action && !action->error) {
+        startCountdown();
+        emit messageShown(QStringLiteral("Code sent"));
+        co_return;
+    }
+    emit messageShown(action ? *action->error : failure);
+}
+
+void CodeScreenState::setCode(const QString &code) {
+    if (code == m_code)
+        return;
+    m_code = code;
+    emit codeChanged();
+}
+
+void CodeScreenState::setVerifying(bool verifying) {
+    if (verifying == m_verifying)
+        return;
+    m_verifying = verifying;
+    emit verifyingChanged();
+}

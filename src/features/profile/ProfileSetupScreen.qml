@@ -1,0 +1,190 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// Shown once per device after signing in: an avatar colour, a display name and a username.
+Page {
+    id: page
+
+    property string location
+    property ProfileSetupScreenState viewModel
+
+    readonly property var colourNames: ["Blue", "Purple", "Red", "Green", "Amber", "Pink"]
+
+    background: Rectangle { color: Theme.current.viewBackground }
+    header: AppTitleBar { title: "Set up profile" }
+
+    Component.onCompleted: nameField.field.forceActiveFocus()
+    StackView.onActivated: nameField.field.forceActiveFocus()
+
+    Flickable {
+        id: scroller
+
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+
+            x: (scroller.width - width) / 2
+            y: 24
+            width: Math.min(scroller.width - 48, 440)
+            spacing: 16
+
+            Rectangle {
+                objectName: "avatar"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 96
+                implicitHeight: 96
+                radius: 48
+                color: page.viewModel.palette[page.viewModel.avatarIndex]
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "Avatar, " + page.colourNames[page.viewModel.avatarIndex]
+
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "person"
+                    size: 48
+                    color: "white"
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Choose an avatar"
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.current.onSurface
+                font.pixelSize: 14
+            }
+            Flow {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(column.width, 6 * 48 + 5 * 12)
+                Layout.bottomMargin: 8
+                spacing: 12
+
+                Repeater {
+                    model: page.viewModel.palette
+
+                    delegate: AbstractButton {
+                        id: swatch
+
+                        required property int index
+                        required property color modelData
+                        readonly property bool selected: index === page.viewModel.avatarIndex
+
+                        objectName: "avatar_" + index
+                        width: 48
+                        height: 48
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: page.colourNames[index] + " avatar"
+                        Accessible.checkable: true
+                        Accessible.checked: selected
+                        onClicked: page.viewModel.avatarIndex = index
+                        Keys.onReturnPressed: page.viewModel.avatarIndex = index
+                        Keys.onEnterPressed: page.viewModel.avatarIndex = index
+
+                        background: Item {
+                            // A soft glow: rings fading outwards over twelve pixels.
+                            Repeater {
+                                model: 6
+
+                                Rectangle {
+                                    required property int index
+
+                                    anchors.centerIn: parent
+                                    width: 48 + 4 * (index + 1)
+                                    height: width
+                                    radius: width / 2
+                                    color: "transparent"
+                                    border.width: 2
+                                    border.color: "#2AABEE"
+                                    opacity: swatch.selected ? 0.4 * (1 - index / 6) : 0
+
+                                    Behavior on opacity { NumberAnimation { duration: 150 } }
+                                }
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 24
+                                color: swatch.modelData
+                                border.width: swatch.selected ? 3 : 0
+                                border.color: Theme.current.onSurface
+
+                                Behavior on border.width { NumberAnimation { duration: 150 } }
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: -4
+                                radius: width / 2
+                                visible: swatch.visualFocus
+                                color: "transparent"
+                                border.width: 2
+                                border.color: Theme.current.primary
+                            }
+                        }
+                    }
+                }
+            }
+            AppFormField {
+                id: nameField
+
+                objectName: "displayNameField"
+                Layout.fillWidth: true
+                label: "Display name"
+                hint: "How friends see you"
+                maximumLength: 100
+                errorText: page.viewModel.nameError
+                text: page.viewModel.displayName
+                onEdited: text => page.viewModel.displayName = text
+            }
+            AppFormField {
+                objectName: "usernameField"
+                Layout.fillWidth: true
+                label: "Username"
+                helperText: "People can find you by this username"
+                hint: "@username"
+                prefix: "@"
+                maximumLength: 30
+                errorText: page.viewModel.usernameError
+                text: page.viewModel.username
+                field.inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhPreferLowercase
+                onEdited: text => page.viewModel.username = text
+                onAccepted: page.viewModel.save()
+            }
+            FilledButton {
+                objectName: "saveButton"
+                readonly property string label: "Start chatting"
+
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: page.viewModel.saving ? "" : label
+                enabled: !page.viewModel.saving
+                Accessible.name: label
+                onClicked: page.viewModel.save()
+                Keys.onReturnPressed: page.viewModel.save()
+                Keys.onEnterPressed: page.viewModel.save()
+
+                AppProgress {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    visible: page.viewModel.saving
+                }
+            }
+        }
+    }
+
+    TransientNotice { id: notice }
+
+    Connections {
+        target: page.viewModel
+
+        function onMessageShown(text) { notice.show(text) }
+    }
+}

@@ -1,0 +1,113 @@
+#include "profile_setup_screen.h"
+
+#include "core/router.h"
+#include "features/auth/auth_provider.h"
+#include "features/auth/failure_text.h"
+
+#include <QRegularExpression>
+
+const std::array<QColor, 6> &avatarPalette() {
+    static const std::array<QColor, 6> colours{
+        QColor::fromRgba(0xFF2AABEE), QColor::fromRgba(0xFF7C4DFF), QColor::fromRgba(0xFFFF6D6D),
+        QColor::fromRgba(0xFF00C853), QColor::fromRgba(0xFFFFB300), QColor::fromRgba(0xFFE91E63)};
+    return colours;
+}
+
+ProfileSetupScreenState::ProfileSetupScreenState(AuthNotifier &auth, Router &router,
+                                                 QObject *parent)
+    : QObject(parent), m_auth(&auth), m_router(&router),
+      m_username(auth.state().username.value_or(QString())) {}
+
+QVariantList ProfileSetupScreenState::palette() {
+    QVariantList colours;
+    for (const auto &colour : avatarPalette())
+        colours.append(colour);
+    return colours;
+}
+
+void ProfileSetupScreenState::setAvatarIndex(int index) {
+    if (index == m_avatarIndex || index < 0 || index >= static_cast<int>(avatarPalette().size()))
+        return;
+    m_avatarIndex = index;
+    emit avatarIndexChanged();
+}
+
+void ProfileSetupScreenState::setDisplayName(const QString &name) {
+    if (name == m_displayName)
+        return;
+    m_displayName = name;
+    emit displayNameChanged();
+    setNameError({});
+}
+
+void ProfileSetupScreenState::setUsername(const QString &username) {
+    if (username == m_username)
+        return;
+    m_username = username;
+    emit usernameChanged();
+    setUsernameError({});
+}
+
+void ProfileSetupScreenState::save() {
+    if (m_saving || !m_auth)
+        return;
+    static const QRegularExpression usernamePattern(QStringLiteral("^[a-zA-Z][a-zA-Z0-9_]{3,29}$"));
+    const auto displayName = m_displayName.trimmed();
+    // The "@" before the field is only drawn; one typed by the user is dropped here.
+    auto username = m_username.trimmed();
+    if (const auto at = username.indexOf(QLatin1Char('@')); at >= 0)
+        username.remove(at, 1);
+
+    const bool nameOk = !displayName.isEmpty();
+    if (!nameOk)
+        setNameError(QStringLiteral("Display name is required"));
+    if (!usernamePattern.match(username).hasMatch()) {
+        setUsernameError(
+            QStringLiteral("Username must start with a letter (4-30 chars: a-z, 0-9, _)"));
+        return;
+    }
+    if (!nameOk)
+        return;
+    QCoro::connect(complete(displayName, username), this, [] {});
+}
+
+QCoro::Task<void> ProfileSetupScreenState::complete(QString displayName, QString username) {
+    QPointer self(this);
+    setSaving(true);
+    QString failure;
+    try {
+        co_await m_auth->completeProfile(m_avatarIndex, displayName, username);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self || !m_router)
+        co_return;
+    if (failure.isEmpty()) {
+        // The view leaves here, so the busy state never needs to be undone.
+        m_router->go(QStringLiteral("/chats"));
+        co_return;
+    }
+    setSaving(false);
+    emit messageShown(failure);
+}
+
+void ProfileSetupScreenState::setNameError(const QString &error) {
+    if (error == m_nameError)
+        return;
+    m_nameError = error;
+    emit nameErrorChanged();
+}
+
+void ProfileSetupScreenState::setUsernameError(const QString &error) {
+    if (error == m_usernameError)
+        return;
+    m_usernameError = error;
+    emit usernameErrorChanged();
+}
+
+void ProfileSetupScreenState::setSaving(bool saving) {
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
+}

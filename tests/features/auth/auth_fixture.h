@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/http/api_client.h"
+#include "core/http/http_client.h"
+#include "core/router.h"
+#include "core/storage/memory_store.h"
+#include "core/storage/session_storage.h"
+#include "features/auth/auth_provider.h"
+#include "support/await.h"
+#include "support/scripted_http_server.h"
+
+#include <QTest>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// The sign-in services over a memory store, talking to a scripted server (or to `url`), with a
+// router guarded by the notifier's status.
+struct AuthFixture {
+    explicit AuthFixture(HttpTimeouts timeouts = {2000ms, 2000ms},
+                         std::optional<QUrl> url = std::nullopt)
+        : client(storage, url.value_or(server.url()), timeouts), api(client), auth(storage, api) {
+        auth.build();
+    }
+
+    // The state after a code was requested for `email` (and echoed back).
+    void codeRequested(const QString &email = QStringLiteral("ann@example.org"),
+                       AuthMode mode = AuthMode::login) {
+        server.script("POST", "/api/v1/auth/request-code",
+                      {{.body = "{\"email\":\"" + email.toUtf8() + "\"}"}});
+        const auto action = await(auth.requestCode(email, mode));
+        QVERIFY(action.route);
+    }
+
+    // A verification answer for a user with every member set.
+    static QByteArray verification(bool isNew = false) {
+        return R"({"access_token":"acc-1","refresh_token":"ref-1","is_new":)" +
+               QByteArray(isNew ? "true" : "false") +
+               R"(,"user":{"id":"u-1","email":"ann@example.org","phone":"+100","anon_phone":"+888",)"
+               R"("username":"ann","display_name":"Ann","is_admin":true}})";
+    }
+
+    QString entry(const char *key) const { return store->entries().value(QLatin1String(key)); }
+
+    ScriptedHttpServer server;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    SessionStorage storage{store};
+    HttpClient client;
+    ApiClient api;
+    AuthNotifier auth;
+    Router router{[this] { return auth.state().status == AuthStatus::authenticated; }};
+};
+
+Q_DECLARE_METATYPE(ScriptedHttpServer::Answer)
