@@ -180,7 +180,11 @@ Page {
         }
     }
 
-    TransientNotice { id: notice }
+    TransientNotice {
+        id: notice
+
+        objectName: "notice"
+    }
 
     Connections {
         target: page.viewModel
