@@ -18,9 +18,6 @@ Rectangle {
     implicitHeight: 44
     radius: height / 2
     color: "transparent"
-    border.width: 1
-    border.color: Theme.current.outline
-    clip: true
 
     Row {
         anchors.fill: parent
@@ -49,17 +46,38 @@ Rectangle {
                 Keys.onReturnPressed: selector.activated(index)
                 Keys.onEnterPressed: selector.activated(index)
 
-                background: Rectangle {
-                    color: segment.checked ? Theme.current.secondary : "transparent"
-                    border.width: segment.visualFocus ? 2 : 0
-                    border.color: Theme.current.primary
-                    radius: segment.visualFocus ? 4 : 0
+                background: Item {
+                    readonly property bool first: segment.index === 0
+                    readonly property bool last: segment.index === selector.segments.length - 1
 
+                    // The fill follows the pill's rounded ends on the outer side only.
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: segment.checked
+                        radius: parent.first || parent.last ? selector.radius : 0
+                        color: Theme.current.secondary
+                    }
+                    Rectangle {
+                        visible: segment.checked && !(parent.first && parent.last)
+                        x: parent.first ? parent.width / 2 : 0
+                        width: parent.first || parent.last ? parent.width / 2 : parent.width
+                        height: parent.height
+                        color: Theme.current.secondary
+                    }
                     Rectangle {
                         visible: segment.index > 0
                         width: 1
                         height: parent.height
                         color: Theme.current.outline
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        visible: segment.visualFocus
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Theme.current.primary
                     }
                 }
 
@@ -84,5 +102,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: selector.radius
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.current.outline
     }
 }

@@ -85,7 +85,8 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 label: "Code"
-                placeholderText: "••••••"
+                // Drawn below instead: the toolkit hides a centred hint while the field has focus.
+                placeholderText: ""
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 28
                 font.letterSpacing: 8
@@ -94,6 +95,15 @@ Page {
                 onTextEdited: {
                     page.viewModel.editCode(text)
                     page.showCode()
+                }
+
+                Label {
+                    anchors.centerIn: parent
+                    visible: codeField.length === 0
+                    text: "••••••"
+                    font: codeField.font
+                    color: Theme.current.textFieldHint
+                    Accessible.ignored: true
                 }
             }
             AppTextButton {

@@ -174,6 +174,7 @@ Page {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
+                    padding: 0
                     visible: page.viewModel.saving
                 }
             }
