@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <stdexcept>
 
 QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
     try {
@@ -43,6 +44,8 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     auto &router = m_registry->routerProvider();
     m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(&router)}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        throw std::runtime_error("the root view could not be loaded");
     // Navigating before control returns to the event loop puts the first view in place before
     // the first frame is drawn.
     router.start();

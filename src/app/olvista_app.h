@@ -22,6 +22,7 @@ public:
     ~OlvistaApp() override;
 
     // `overrides` lets tests point the services at a local server; storage and status are set here.
+    // Throws std::runtime_error when the root view cannot be loaded.
     QCoro::Task<void> start(std::shared_ptr<SessionStorage> storage,
                             Registry::Overrides overrides = {});
 

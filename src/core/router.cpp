@@ -123,6 +123,10 @@ void Router::go(const QString &location, const QVariant &extra) {
 }
 
 void Router::push(const QString &location, const QVariant &extra) {
+    // A push turned away to the view already on top leaves the stack as it is.
+    const auto redirected = redirect(m_isSignedIn(), location);
+    if (redirected && !m_stack.empty() && m_stack.back().match.location == *redirected)
+        return;
     m_stack.push_back(makeEntry(location, extra));
     emit entryPushed(m_stack.back().view, m_stack.back().properties);
     emit stackChanged();

@@ -81,12 +81,14 @@ private slots:
         QCOMPARE(router.locations(), QStringList{"/login"});
 
         router.push("/chat/7");
-        QCOMPARE(router.currentLocation(), QString("/login"));
+        QCOMPARE(router.locations(), QStringList{"/login"});
 
         signedIn = true;
         router.go("/profile-setup");
         QCOMPARE(router.locations(), QStringList{"/profile-setup"});
         router.push("/login/code");
+        QCOMPARE(router.locations(), (QStringList{"/profile-setup", "/chats"}));
+        router.push("/login");
         QCOMPARE(router.locations(), (QStringList{"/profile-setup", "/chats"}));
     }
 

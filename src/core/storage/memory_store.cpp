@@ -14,15 +14,15 @@ QCoro::Task<void> nextTurn() {
 }
 } // namespace
 
-void MemoryStore::failIfAsked() const {
-    if (m_failing)
+void MemoryStore::failIfAsked(bool writing) const {
+    if (m_failing || (writing && m_failingWrites))
         throw SecureStoreError(QStringLiteral("memory store set to fail"));
 }
 
 QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
     for (int turn = 0; turn < m_turnsPerRead; ++turn)
         co_await nextTurn();
-    failIfAsked();
+    failIfAsked(false);
     m_readKeys.append(key);
     const auto found = m_entries.constFind(key);
     if (found == m_entries.constEnd())
@@ -32,13 +32,13 @@ QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
 
 QCoro::Task<void> MemoryStore::write(QString key, QString value) {
     co_await nextTurn();
-    failIfAsked();
+    failIfAsked(true);
     m_writtenKeys.append(key);
     m_entries.insert(key, value);
 }
 
 QCoro::Task<void> MemoryStore::deleteAll() {
     co_await nextTurn();
-    failIfAsked();
+    failIfAsked(true);
     m_entries.clear();
 }

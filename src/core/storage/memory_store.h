@@ -17,6 +17,8 @@ public:
     void setTurnsPerRead(int turns) { m_turnsPerRead = turns; }
     // Every later operation raises SecureStoreError while this is set.
     void setFailing(bool failing) { m_failing = failing; }
+    // Only writes and deletions raise SecureStoreError while this is set.
+    void setFailingWrites(bool failing) { m_failingWrites = failing; }
 
     const QMap<QString, QString> &entries() const { return m_entries; }
     void setEntry(const QString &key, const QString &value) { m_entries.insert(key, value); }
@@ -28,11 +30,12 @@ public:
     }
 
 private:
-    void failIfAsked() const;
+    void failIfAsked(bool writing) const;
 
     QMap<QString, QString> m_entries;
     QStringList m_writtenKeys;
     QStringList m_readKeys;
     bool m_failing = false;
+    bool m_failingWrites = false;
     int m_turnsPerRead = 1;
 };

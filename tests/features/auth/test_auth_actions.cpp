@@ -376,8 +376,12 @@ private slots:
         AuthFixture f;
         f.codeRequested();
         const auto before = f.auth.state();
-        f.store->setFailing(true);
+        // The answer is accepted; saving the session is what fails.
+        f.server.script("POST", "/api/v1/auth/verify-code",
+                        {{.body = AuthFixture::verification()}});
+        f.store->setFailingWrites(true);
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(f.auth.verifyCode("123456")));
+        QCOMPARE(f.server.calls("POST", "/api/v1/auth/verify-code"), 1);
         QCOMPARE(f.auth.state(), before);
     }
 };
