@@ -6,6 +6,7 @@
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/message_list_model.h"
+#include "row_mirror.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
 #include "support/scripted_ws_server.h"
@@ -63,7 +64,8 @@ inline QStringList idsOf(const ChatState &state) {
 
 // A signed-in user "me" whose HTTP API and live events share one local port: requests go to a
 // scripted HTTP server and "/ws" to a scripted WebSocket server. Every controller made here is
-// watched by a message list model under QAbstractItemModelTester.
+// watched by a message list model under QAbstractItemModelTester, whose row signals feed a
+// mirror.
 struct ChatFixture {
     ChatFixture() : client(storage, ws.baseUrl(), {2000ms, 2000ms}), api(client) {
         ws.forwardTo(http.port());
@@ -83,7 +85,10 @@ struct ChatFixture {
     ChatController &open(ChatTimings timings = fastTimings()) {
         controller = std::make_unique<ChatController>(api, QStringLiteral("c1"), storage,
                                                       std::move(timings));
+        tester.reset();
+        mirror.reset();
         model = std::make_unique<MessageListModel>();
+        mirror = std::make_unique<RowMirror>(*model);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         model->setController(controller.get());
@@ -100,17 +105,12 @@ struct ChatFixture {
         return opened;
     }
 
-    // The model shows what the state holds, row for row.
+    // A view following the model's row signals shows what the state holds, row for row.
     bool modelMatchesState() const {
-        const ChatState &state = controller->state();
-        if (model->rowCount() != state.messages.size())
-            return false;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row).data(MessageListModel::IdRole).toString() !=
-                state.messages[row]->id)
-                return false;
-        }
-        return true;
+        QList<RowMirror::Row> expected;
+        for (const auto &message : controller->state().messages)
+            expected.append(RowMirror::rowOf(*message));
+        return mirror->resets() == 0 && mirror->rows() == expected;
     }
 
     ScriptedHttpServer http;
@@ -120,6 +120,7 @@ struct ChatFixture {
     HttpClient client;
     ApiClient api;
     std::unique_ptr<MessageListModel> model;
+    std::unique_ptr<RowMirror> mirror;
     std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<ChatController> controller;
 };

@@ -1,7 +1,7 @@
 #include "features/chat/message_list_model.h"
+#include "row_mirror.h"
 
 #include <QAbstractItemModelTester>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -11,20 +11,6 @@ ChatMessagePtr message(const QString &id, const QString &content = {}) {
     made->id = id;
     made->content = content.isEmpty() ? id : content;
     return made;
-}
-
-QStringList idsOf(const MessageListModel &model) {
-    QStringList ids;
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids.append(model.index(row).data(MessageListModel::IdRole).toString());
-    return ids;
-}
-
-QStringList contentsOf(const MessageListModel &model) {
-    QStringList contents;
-    for (int row = 0; row < model.rowCount(); ++row)
-        contents.append(model.index(row).data(MessageListModel::ContentRole).toString());
-    return contents;
 }
 
 // Builds the next list from the current one: "id" keeps that message, "id*" is a new copy of
@@ -90,6 +76,7 @@ void TestMessageListModel::changesArriveAsRowOperations() {
 
     MessageListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const RowMirror mirror(model);
     const MessageList first = step({}, before);
     model.apply(first);
 
@@ -104,12 +91,11 @@ void TestMessageListModel::changesArriveAsRowOperations() {
             [&](const QModelIndex &from, const QModelIndex &to) {
                 changedRows += to.row() - from.row() + 1;
             });
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     const MessageList next = step(first, after);
     model.apply(next);
 
-    QCOMPARE(resets.count(), 0);
+    QCOMPARE(mirror.resets(), 0);
     QCOMPARE(insertedRows, inserted);
     QCOMPARE(removedRows, removed);
     QCOMPARE(changedRows, changed);
@@ -119,8 +105,8 @@ void TestMessageListModel::changesArriveAsRowOperations() {
         expectedIds.append(item->id);
         expectedContents.append(item->content);
     }
-    QCOMPARE(idsOf(model), expectedIds);
-    QCOMPARE(contentsOf(model), expectedContents);
+    QCOMPARE(mirror.ids(), expectedIds);
+    QCOMPARE(mirror.contents(), expectedContents);
 }
 
 QTEST_GUILESS_MAIN(TestMessageListModel)

@@ -1,5 +1,5 @@
 olvista_add_test(test_chat_message features/chat/test_chat_message.cpp)
-olvista_add_test(test_message_list_model features/chat/test_message_list_model.cpp)
-olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h)
+olvista_add_test(test_message_list_model features/chat/test_message_list_model.cpp features/chat/row_mirror.h)
+olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h features/chat/row_mirror.h)
 olvista_add_test(test_chat_end_to_end features/chat/test_chat_end_to_end.cpp)
 target_link_libraries(test_chat_end_to_end PRIVATE olvista_server_test_support)
