@@ -455,36 +455,58 @@ void TestChatController::readEvents() {
 
 void TestChatController::typingIndicator() {
     ChatFixture f;
-    f.openLoaded(pageJson(1));
+    ChatTimings timings = ChatFixture::fastTimings();
+    // Long beside a frame's round trip, so only the steps that wait for it see the timer.
+    timings.typingIndicatorTimeout = 600ms;
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(1))});
+    f.open(timings);
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
     const auto typing = [&f](const char *user, std::optional<bool> on) {
         Json payload{{"chat_id", "c1"}, {"user_id", user}};
         if (on)
             payload["is_typing"] = *on;
         f.ws.sendText(frame("typing", payload));
     };
+    // An own message that changes nothing else: once it is shown, every earlier frame was
+    // handled.
+    int probes = 0;
+    const auto handled = [&f, &probes] {
+        const QString id = QStringLiteral("probe%1").arg(++probes);
+        f.ws.sendText(frame("message.new", messageJson(id, QStringLiteral("me"))));
+        return QTest::qWaitFor([&] { return f.controller->state().messages.first()->id == id; },
+                               kWaitMs);
+    };
     const auto shown = [&f] { return f.controller->state().typingUserId; };
 
     typing("me", true);
+    QVERIFY(handled());
+    QCOMPARE(shown(), std::nullopt);
     typing("u2", true);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
+    QVERIFY(handled());
+    QCOMPARE(shown(), QStringLiteral("u2"));
     // Hidden by the timer.
     QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
 
     typing("u2", true);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
+    QVERIFY(handled());
+    QCOMPARE(shown(), QStringLiteral("u2"));
     typing("u2", std::nullopt); // absent counts as a stop
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
+    QVERIFY(handled());
+    QCOMPARE(shown(), std::nullopt);
 
     // Another user's stop cancels the timer and leaves the shown user in place.
     typing("u2", true);
     typing("u3", false);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u2"), kWaitMs);
-    QTest::qWait(450);
+    QVERIFY(handled());
+    QCOMPARE(shown(), QStringLiteral("u2"));
+    QTest::qWait(900);
     QCOMPARE(shown(), QStringLiteral("u2"));
     // The last one to report typing is shown.
     typing("u3", true);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("u3"), kWaitMs);
+    QVERIFY(handled());
+    QCOMPARE(shown(), QStringLiteral("u3"));
     QTRY_COMPARE_WITH_TIMEOUT(shown(), std::nullopt, kWaitMs);
+    QVERIFY(f.modelMatchesState());
 }
 
 void TestChatController::editsDeletesAndForeignOrMalformedEvents() {
