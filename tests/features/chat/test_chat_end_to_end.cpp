@@ -27,6 +27,10 @@ struct Participant {
         store->setEntry(QStringLiteral("user_id"), session.userId);
         ChatTimings timings;
         timings.reconnectDelay = 200ms;
+        // Within a test's waits only the stop frame that a send starts with may clear the other
+        // side's indicator: neither timer runs out.
+        timings.typingStopDelay = 60s;
+        timings.typingIndicatorTimeout = 60s;
         // Each keystroke is a new typing frame, so typing can probe the connection.
         timings.now = [this] { return clockUs += 3'000'000; };
         controller = std::make_unique<ChatController>(api, chatId, storage, timings);
