@@ -127,6 +127,24 @@ private slots:
         QVERIFY(!await(m_storage->load()).has_value());
     }
 
+    void accessTokenReadsTheTokenAlone_data() {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("missing") << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("empty") << std::optional<QString>("") << std::optional<QString>();
+        QTest::newRow("stored") << std::optional<QString>("a") << std::optional<QString>("a");
+    }
+    void accessTokenReadsTheTokenAlone() {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(std::optional<QString>, expected);
+        if (stored)
+            m_store->setEntry("access_token", *stored);
+        m_store->setEntry("refresh_token", "r");
+        m_store->setEntry("user_id", "u1");
+        QCOMPARE(await(m_storage->accessToken()), expected);
+        QCOMPARE(m_store->readKeys(), QStringList{"access_token"});
+    }
+
 private:
     std::shared_ptr<MemoryStore> m_store;
     std::unique_ptr<SessionStorage> m_storage;

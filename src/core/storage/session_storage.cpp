@@ -34,6 +34,14 @@ QCoro::Task<std::optional<StoredSession>> SessionStorage::load() {
     co_return session;
 }
 
+QCoro::Task<std::optional<QString>> SessionStorage::accessToken() {
+    const auto lock = co_await m_mutex.lock();
+    auto token = co_await m_store->read(QStringLiteral("access_token"));
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return token;
+}
+
 QCoro::Task<void> SessionStorage::saveSession(SessionFields fields) {
     const auto lock = co_await m_mutex.lock();
     co_await m_store->write(QStringLiteral("access_token"), fields.accessToken);

@@ -42,6 +42,8 @@ public:
 
     // None when no non-empty access token is stored.
     QCoro::Task<std::optional<StoredSession>> load();
+    // The access token alone, for callers that need nothing else; none when missing or empty.
+    QCoro::Task<std::optional<QString>> accessToken();
     QCoro::Task<void> saveSession(SessionFields fields);
     QCoro::Task<void> saveProfile(int avatarIndex, QString displayName, QString username);
     // Deletes every entry of the store, not only the keys written here.

@@ -53,11 +53,6 @@ QCoro::Task<void> markRead(ApiClient &api, QString chatId) {
     }
 }
 
-QCoro::Task<std::optional<QString>> storedToken(SessionStorage &storage) {
-    const auto session = co_await storage.load();
-    co_return session ? std::optional(session->accessToken) : std::nullopt;
-}
-
 Json typingFrame(const QString &chatId, bool typing) {
     return Json{
         {"type", "typing"}, {"chat_id", toStd(chatId)}, {"payload", {{"is_typing", typing}}}};
@@ -187,7 +182,7 @@ void ChatController::connectWs() {
     m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.reconnectDelay, this);
     m_ws->setOnConnected([this] { onWsConnected(); });
     // A token refreshed while the conversation is open is picked up by the next reconnect.
-    m_ws->setTokenSource([&storage = m_storage] { return storedToken(storage); });
+    m_ws->setTokenSource([&storage = m_storage] { return storage.accessToken(); });
     m_ws->connect(*m_token);
     m_wsSubscription = connect(m_ws, &WsClient::events, this, &ChatController::onWsEvent);
 }
