@@ -92,8 +92,12 @@ QCoro::Task<void> WsClient::reopen() {
 
 void WsClient::onHandshakeDone() {
     m_handshakeDone = true;
-    for (const QString &frame : std::exchange(m_heldFrames, {}))
+    // A send can end the connection at once, which releases the channel.
+    for (const QString &frame : std::exchange(m_heldFrames, {})) {
+        if (!m_channel)
+            break;
         m_channel->sendTextMessage(frame);
+    }
     if (!m_disposed && m_channel && m_onConnected)
         m_onConnected();
 }
