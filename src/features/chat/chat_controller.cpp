@@ -32,6 +32,15 @@ qsizetype indexOf(const MessageList &messages, const QString &id) {
     return -1;
 }
 
+// The message of the same id is replaced in its place; a new id goes in front.
+void upsertInto(MessageList &messages, ChatMessagePtr message) {
+    const qsizetype index = indexOf(messages, message->id);
+    if (index < 0)
+        messages.prepend(std::move(message));
+    else
+        messages[index] = std::move(message);
+}
+
 MessageList without(const MessageList &messages, const QString &id) {
     if (indexOf(messages, id) < 0)
         return messages;
@@ -277,23 +286,14 @@ void ChatController::settlePlaceholder(const QString &localId,
             m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
         return;
     }
-    auto message = std::make_shared<const ChatMessage>(*accepted);
-    const qsizetype index = indexOf(messages, message->id);
-    if (index < 0)
-        messages.prepend(std::move(message));
-    else
-        messages[index] = std::move(message);
+    upsertInto(messages, std::make_shared<const ChatMessage>(*accepted));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
     loadNewerUnread();
 }
 
 void ChatController::upsertMessage(ChatMessagePtr message) {
     MessageList messages = m_state.messages;
-    const qsizetype index = indexOf(messages, message->id);
-    if (index < 0)
-        messages.prepend(std::move(message));
-    else
-        messages[index] = std::move(message);
+    upsertInto(messages, std::move(message));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
 }
 
