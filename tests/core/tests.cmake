@@ -1,3 +1,6 @@
 olvista_add_test(test_session_storage core/test_session_storage.cpp)
 olvista_add_test(test_router core/test_router.cpp)
 olvista_add_test(test_ws_client core/test_ws_client.cpp)
+olvista_add_test(test_http_client core/http/test_http_client.cpp core/http/http_fixture.h)
+olvista_add_test(test_api_client core/http/test_api_client.cpp core/http/http_fixture.h)
+olvista_add_test(test_keychain_store core/test_keychain_store.cpp)

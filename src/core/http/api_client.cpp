@@ -6,18 +6,23 @@ using Query = QList<std::pair<QString, QString>>;
 
 // A chat id is one path segment whatever it holds. QUrl turns "%2E" back into ".", so the ids
 // that would read as the chat collection or its parent cannot be sent at all.
-HttpRequest chatRequest(const char *method, const QString &chatId, const char *rest,
-                        Query query = {}, std::optional<Json> json = std::nullopt) {
-    if (chatId.isEmpty() || chatId == QLatin1String(".") || chatId == QLatin1String("..")) {
-        throw RequestError{RequestErrorKind::other, QStringLiteral("Not a usable chat id"),
-                           std::nullopt};
-    }
+std::optional<HttpRequest> chatRequest(const char *method, const QString &chatId, const char *rest,
+                                       Query query = {}, std::optional<Json> json = std::nullopt) {
+    if (chatId.isEmpty() || chatId == QLatin1String(".") || chatId == QLatin1String(".."))
+        return std::nullopt;
     return HttpRequest{.method = method,
                        .path = QLatin1String("/chats/") +
                                QString::fromLatin1(QUrl::toPercentEncoding(chatId)) +
                                QLatin1String(rest),
                        .query = std::move(query),
                        .json = std::move(json)};
+}
+
+void requireUsable(const std::optional<HttpRequest> &request) {
+    if (!request) {
+        throw RequestError{RequestErrorKind::other, QStringLiteral("Not a usable chat id"),
+                           std::nullopt};
+    }
 }
 
 HttpRequest getRequest(const char *path, Query query = {}) {
@@ -35,29 +40,36 @@ Json texts(const QStringList &values) {
 
 ApiClient::ApiClient(HttpClient &client) : m_client(client) {}
 
-QCoro::Task<Json> ApiClient::sendForObject(HttpRequest request) {
-    const auto response = co_await m_client.send(std::move(request));
+QCoro::Task<Json> ApiClient::sendForObject(std::optional<HttpRequest> request) {
+    requireUsable(request);
+    const auto response = co_await m_client.send(std::move(*request));
     co_return response.body.is_null() ? Json::object() : response.body;
 }
 
-QCoro::Task<Json> ApiClient::sendForList(HttpRequest request) {
-    const auto response = co_await m_client.send(std::move(request));
+QCoro::Task<Json> ApiClient::sendForList(std::optional<HttpRequest> request) {
+    requireUsable(request);
+    const auto response = co_await m_client.send(std::move(*request));
     co_return response.body.is_null() ? Json::array() : response.body;
 }
 
-QCoro::Task<Json> ApiClient::_post(QString path, Json body) {
+QCoro::Task<void> ApiClient::sendForNothing(std::optional<HttpRequest> request) {
+    requireUsable(request);
+    co_await m_client.send(std::move(*request));
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body) {
     return sendForObject(HttpRequest{
         .method = QByteArrayLiteral("POST"), .path = std::move(path), .json = std::move(body)});
 }
 
 QCoro::Task<Json> ApiClient::requestCode(QString email, QString mode) {
-    return _post(QStringLiteral("/api/v1/auth/request-code"),
-                 Json{{"email", toStd(email)}, {"mode", toStd(mode)}});
+    return post(QStringLiteral("/api/v1/auth/request-code"),
+                Json{{"email", toStd(email)}, {"mode", toStd(mode)}});
 }
 
 QCoro::Task<Json> ApiClient::verifyCode(QString email, QString code) {
-    return _post(QStringLiteral("/api/v1/auth/verify-code"),
-                 Json{{"email", toStd(email)}, {"code", toStd(code)}});
+    return post(QStringLiteral("/api/v1/auth/verify-code"),
+                Json{{"email", toStd(email)}, {"code", toStd(code)}});
 }
 
 QCoro::Task<Json> ApiClient::me() {
@@ -72,7 +84,7 @@ QCoro::Task<Json> ApiClient::updateProfile(QString displayName, QString username
 }
 
 QCoro::Task<Json> ApiClient::addUsername(QString username) {
-    return _post(QStringLiteral("/api/v1/users/usernames"), Json{{"username", toStd(username)}});
+    return post(QStringLiteral("/api/v1/users/usernames"), Json{{"username", toStd(username)}});
 }
 
 QCoro::Task<Json> ApiClient::searchUser(QString query) {
@@ -83,11 +95,8 @@ QCoro::Task<Json> ApiClient::listChats() {
     return sendForList(getRequest("/chats"));
 }
 
-// The chat operations build their request inside the coroutine, so that an unusable id reaches
-// the caller as a failed task like any other failure.
 QCoro::Task<Json> ApiClient::getChat(QString chatId) {
-    auto request = chatRequest("GET", chatId, "");
-    co_return co_await sendForObject(std::move(request));
+    return sendForObject(chatRequest("GET", chatId, ""));
 }
 
 QCoro::Task<Json> ApiClient::createChat(QStringList memberIds, QString type,
@@ -95,7 +104,7 @@ QCoro::Task<Json> ApiClient::createChat(QStringList memberIds, QString type,
     Json body{{"type", toStd(type)}, {"member_ids", texts(memberIds)}};
     if (title && !title->isEmpty())
         body["title"] = toStd(*title);
-    return _post(QStringLiteral("/chats"), std::move(body));
+    return post(QStringLiteral("/chats"), std::move(body));
 }
 
 QCoro::Task<Json> ApiClient::listMessages(QString chatId, std::optional<QString> before) {
@@ -103,22 +112,20 @@ QCoro::Task<Json> ApiClient::listMessages(QString chatId, std::optional<QString>
     if (before && !before->isEmpty())
         query.append({QStringLiteral("before"), *before});
     query.append({QStringLiteral("limit"), QStringLiteral("50")});
-    auto request = chatRequest("GET", chatId, "/messages", std::move(query));
-    co_return co_await sendForList(std::move(request));
+    return sendForList(chatRequest("GET", chatId, "/messages", std::move(query)));
 }
 
 QCoro::Task<Json> ApiClient::sendMessage(QString chatId, QString text) {
-    auto request = chatRequest("POST", chatId, "/messages", {}, Json{{"content", toStd(text)}});
-    co_return co_await sendForObject(std::move(request));
+    return sendForObject(
+        chatRequest("POST", chatId, "/messages", {}, Json{{"content", toStd(text)}}));
 }
 
 QCoro::Task<Json> ApiClient::sendVoiceMessage(QString chatId, qint64 durationMs, QString mediaUrl) {
-    auto request = chatRequest("POST", chatId, "/messages", {},
-                               Json{{"content", ""},
-                                    {"type", "voice"},
-                                    {"media_url", toStd(mediaUrl)},
-                                    {"media_duration", durationMs}});
-    co_return co_await sendForObject(std::move(request));
+    return sendForObject(chatRequest("POST", chatId, "/messages", {},
+                                     Json{{"content", ""},
+                                          {"type", "voice"},
+                                          {"media_url", toStd(mediaUrl)},
+                                          {"media_duration", durationMs}}));
 }
 
 QCoro::Task<Json> ApiClient::uploadMedia(QString filePath) {
@@ -128,8 +135,7 @@ QCoro::Task<Json> ApiClient::uploadMedia(QString filePath) {
 }
 
 QCoro::Task<void> ApiClient::markChatRead(QString chatId) {
-    auto request = chatRequest("PUT", chatId, "/read");
-    co_await m_client.send(std::move(request));
+    return sendForNothing(chatRequest("PUT", chatId, "/read"));
 }
 
 QCoro::Task<Json> ApiClient::billingStatus() {
@@ -137,5 +143,5 @@ QCoro::Task<Json> ApiClient::billingStatus() {
 }
 
 QCoro::Task<Json> ApiClient::createPayment(QString plan) {
-    return _post(QStringLiteral("/api/v1/billing/payment"), Json{{"plan", toStd(plan)}});
+    return post(QStringLiteral("/api/v1/billing/payment"), Json{{"plan", toStd(plan)}});
 }

@@ -34,9 +34,11 @@ public:
     HttpClient &httpClient() const { return m_client; }
 
 private:
-    QCoro::Task<Json> sendForObject(HttpRequest request);
-    QCoro::Task<Json> sendForList(HttpRequest request);
-    QCoro::Task<Json> _post(QString path, Json body);
+    // None stands for a request that cannot be made; the task then fails as any request would.
+    QCoro::Task<Json> sendForObject(std::optional<HttpRequest> request);
+    QCoro::Task<Json> sendForList(std::optional<HttpRequest> request);
+    QCoro::Task<void> sendForNothing(std::optional<HttpRequest> request);
+    QCoro::Task<Json> post(QString path, Json body);
 
     HttpClient &m_client;
 };

@@ -66,16 +66,25 @@ std::shared_ptr<ReplyClock> watch(QNetworkReply *reply, HttpTimeouts timeouts) {
         clock->expired = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, [timer, clock](qint64 sent) {
-        if (clock->phase == Phase::connecting && sent > 0) {
-            clock->phase = Phase::sending;
-            timer->stop();
-        }
-    });
+    // Aborting an expired reply reports progress too; that must not change the phase it expired in.
     const auto receiving = [timer, clock, timeouts] {
+        if (clock->expired)
+            return;
         clock->phase = Phase::receiving;
         timer->start(timeouts.receive);
     };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer,
+                     [timer, clock, receiving](qint64 sent, qint64 total) {
+                         if (clock->expired || sent <= 0)
+                             return;
+                         // A fully written body means the request is out, even without requestSent.
+                         if (sent == total) {
+                             receiving();
+                         } else if (clock->phase == Phase::connecting) {
+                             clock->phase = Phase::sending;
+                             timer->stop();
+                         }
+                     });
     QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
     // An answer arriving proves the request went out even where no requestSent was reported.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
@@ -221,6 +230,15 @@ std::optional<QString> tokenIn(const Json &answer, const char *key) {
     return toQt(found->get<std::string>());
 }
 
+// Built outside the coroutine: g++ 12 mishandles braced lists inside coroutine bodies.
+HttpRequest refreshRequest(const QString &refreshToken) {
+    HttpRequest request{.method = QByteArrayLiteral("POST"),
+                        .path = QStringLiteral("/api/v1/auth/refresh"),
+                        .json = Json{{"refresh_token", toStd(refreshToken)}}};
+    request.marks.insert(QLatin1String(markIsRefresh), true);
+    return request;
+}
+
 } // namespace
 
 HttpClient::HttpClient(SessionStorage &storage, QUrl baseUrl, HttpTimeouts timeouts,
@@ -289,15 +307,17 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     const auto refreshToken = tokenIn(answer, "refresh_token");
     if (!accessToken || !refreshToken)
         throw failure;
-    co_await m_storage.saveSession(SessionFields{.accessToken = *accessToken,
-                                                 .anonPhone = session->anonPhone,
-                                                 .displayName = session->displayName,
-                                                 .email = session->email,
-                                                 .isAdmin = session->isAdmin,
-                                                 .phone = session->phone,
-                                                 .refreshToken = *refreshToken,
-                                                 .userId = session->userId,
-                                                 .username = session->username});
+    // Built as a named value: g++ 12 can destroy a braced temporary inside a co_await twice.
+    SessionFields fields{.accessToken = *accessToken,
+                         .anonPhone = session->anonPhone,
+                         .displayName = session->displayName,
+                         .email = session->email,
+                         .isAdmin = session->isAdmin,
+                         .phone = session->phone,
+                         .refreshToken = *refreshToken,
+                         .userId = session->userId,
+                         .username = session->username};
+    co_await m_storage.saveSession(std::move(fields));
     throwIfGone(self);
 
     request.marks.insert(QLatin1String(markRetried), true);
@@ -321,18 +341,15 @@ QCoro::Task<Json> HttpClient::sharedRefresh(QString refreshToken) {
     co_await flight->wait();
     if (flight->failure)
         std::rethrow_exception(flight->failure);
-    co_return flight->answer;
+    // A copy for each waiter: the task library moves from any non-const value co_returned.
+    co_return Json(flight->answer);
 }
 
 QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight,
                                          QString refreshToken) {
     QPointer self(this);
-    HttpRequest request{.method = QByteArrayLiteral("POST"),
-                        .path = QStringLiteral("/api/v1/auth/refresh"),
-                        .json = Json{{"refresh_token", toStd(refreshToken)}}};
-    request.marks.insert(QLatin1String(markIsRefresh), true);
     try {
-        const auto response = co_await send(std::move(request));
+        const auto response = co_await send(refreshRequest(refreshToken));
         flight->answer = response.body.is_null() ? Json::object() : response.body;
     } catch (...) {
         flight->failure = std::current_exception();

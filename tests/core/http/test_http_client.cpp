@@ -1,0 +1,377 @@
+#include "core/http/logout_controller.h"
+#include "http_fixture.h"
+#include "support/await.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+Q_DECLARE_METATYPE(RequestErrorKind)
+Q_DECLARE_METATYPE(ScriptedHttpServer::Answer)
+
+namespace {
+
+const QByteArray refreshPath = "/api/v1/auth/refresh";
+const QByteArray freshPair = "{\"access_token\":\"access-2\",\"refresh_token\":\"refresh-2\"}";
+const QByteArray expired = "{\"message\":\"token expired\"}";
+
+// Answers 200 only to the refreshed token, 401 (with `expired`) to anything else.
+ScriptedHttpServer::Responder acceptsFreshToken() {
+    return [](const ScriptedHttpServer::Request &request) {
+        if (request.header("authorization") == "Bearer access-2")
+            return jsonAnswer(200, "{\"path\":\"" + request.path + "\"}");
+        return jsonAnswer(401, expired);
+    };
+}
+
+HttpRequest get(const char *path) {
+    return HttpRequest{.path = QLatin1String(path)};
+}
+
+RequestError failureOf(QCoro::Task<HttpResponse> task) {
+    try {
+        (void)await(std::move(task));
+    } catch (const RequestError &error) {
+        return error;
+    }
+    throw std::runtime_error("the request did not fail");
+}
+
+// Sign-out events are delivered later; give stray ones the chance to arrive before counting.
+void settle() {
+    QTest::qWait(50);
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bearerTokenComesFromTheStoreForEveryRequest() {
+        HttpFixture fixture;
+        fixture.server.script("GET", "/x", {jsonAnswer(200, "{}")});
+
+        await(fixture.client.send(get("/x")));
+        fixture.signIn(QStringLiteral("access-A"));
+        await(fixture.client.send(get("/x")));
+        fixture.store->setEntry(QStringLiteral("access_token"), QStringLiteral("access-B"));
+        await(fixture.client.send(get("/x")));
+
+        const auto seen = fixture.server.received();
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(!seen[0].hasHeader("authorization"));
+        QCOMPARE(seen[1].header("authorization"), QByteArray("Bearer access-A"));
+        QCOMPARE(seen[2].header("authorization"), QByteArray("Bearer access-B"));
+    }
+
+    void unauthorizedWithoutRefreshTokenIsPassedOn_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no session") << false;
+        QTest::newRow("empty refresh token") << true;
+    }
+    void unauthorizedWithoutRefreshTokenIsPassedOn() {
+        QFETCH(bool, signedIn);
+        HttpFixture fixture;
+        if (signedIn)
+            fixture.signIn(QStringLiteral("access-1"), QString());
+        fixture.server.script("GET", "/x", {jsonAnswer(401, expired)});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        const auto error = failureOf(fixture.client.send(get("/x")));
+
+        QCOMPARE(toString(error.kind), toString(RequestErrorKind::badStatus));
+        QCOMPARE(error.response->status, 401);
+        QCOMPARE(dumped(error.response->body), expired);
+        QCOMPARE(fixture.server.calls("POST", refreshPath), 0);
+        settle();
+        QCOMPARE(logouts.count(), 0);
+        QCOMPARE(fixture.entry("access_token"), signedIn ? QStringLiteral("access-1") : QString());
+    }
+
+    void statusesOtherThan401NeverRefresh_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("403") << 403;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+    void statusesOtherThan401NeverRefresh() {
+        QFETCH(int, status);
+        HttpFixture fixture;
+        fixture.signIn();
+        fixture.server.script("GET", "/x", {jsonAnswer(status, "{\"message\":\"no\"}")});
+
+        const auto error = failureOf(fixture.client.send(get("/x")));
+
+        QCOMPARE(toString(error.kind), toString(RequestErrorKind::badStatus));
+        QCOMPARE(error.response->status, status);
+        QCOMPARE(fixture.server.calls("POST", refreshPath), 0);
+        QCOMPARE(fixture.server.calls("GET", "/x"), 1);
+    }
+
+    void concurrent401sShareOneRefreshAndAreRepeated() {
+        HttpFixture fixture;
+        fixture.signIn();
+        fixture.server.script("GET", "/a", acceptsFreshToken());
+        fixture.server.script("GET", "/b", acceptsFreshToken());
+        // Slow enough that the second 401 arrives while the refresh is still running.
+        fixture.server.script("POST", refreshPath,
+                              {{.status = 200, .body = freshPair, .delay = 150ms}});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        Outcome first, second;
+        auto a = capture(fixture.client.send(get("/a")), first);
+        auto b = capture(fixture.client.send(get("/b")), second);
+        QTRY_VERIFY_WITH_TIMEOUT(first.done && second.done, 5000);
+
+        QVERIFY(first.response && second.response);
+        QCOMPARE(dumped(first.response->body), QByteArray("{\"path\":\"/a\"}"));
+        QCOMPARE(dumped(second.response->body), QByteArray("{\"path\":\"/b\"}"));
+
+        const auto refreshes = fixture.server.received("POST", refreshPath);
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(refreshes[0].body, QByteArray("{\"refresh_token\":\"refresh-1\"}"));
+        QCOMPARE(refreshes[0].header("content-type"), QByteArray("application/json"));
+        // The request hook runs for the refresh call too, so it carries the expired token.
+        QCOMPARE(refreshes[0].header("authorization"), QByteArray("Bearer access-1"));
+
+        for (const QByteArray path : {"/a", "/b"}) {
+            const auto attempts = fixture.server.received("GET", path);
+            QCOMPARE(attempts.size(), 2);
+            QCOMPARE(attempts[0].header("authorization"), QByteArray("Bearer access-1"));
+            QCOMPARE(attempts[1].header("authorization"), QByteArray("Bearer access-2"));
+        }
+
+        QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-2"));
+        QCOMPARE(fixture.entry("refresh_token"), QStringLiteral("refresh-2"));
+        QCOMPARE(fixture.entry("user_id"), QStringLiteral("u-7"));
+        QCOMPARE(fixture.entry("email"), QStringLiteral("ann@example.org"));
+        QCOMPARE(fixture.entry("display_name"), QStringLiteral("Ann"));
+        QCOMPARE(fixture.entry("is_admin"), QStringLiteral("true"));
+        QCOMPARE(fixture.entry("profile_setup_done"), QStringLiteral("true"));
+        settle();
+        QCOMPARE(logouts.count(), 0);
+    }
+
+    void a401AfterTheRefreshEndedStartsANewOne() {
+        HttpFixture fixture;
+        fixture.signIn();
+        int refreshes = 0;
+        fixture.server.script("POST", refreshPath, [&refreshes](const auto &) {
+            ++refreshes;
+            return jsonAnswer(200, "{\"access_token\":\"access-" +
+                                       QByteArray::number(refreshes + 1) +
+                                       "\",\"refresh_token\":\"refresh-" +
+                                       QByteArray::number(refreshes + 1) + "\"}");
+        });
+        // Each token is good for one request only.
+        QList<QByteArray> used{"Bearer access-1"};
+        fixture.server.script("GET", "/x", [&used](const ScriptedHttpServer::Request &request) {
+            const auto token = request.header("authorization");
+            if (used.contains(token))
+                return jsonAnswer(401, expired);
+            used.append(token);
+            return jsonAnswer(200, "{}");
+        });
+
+        await(fixture.client.send(get("/x")));
+        await(fixture.client.send(get("/x")));
+
+        const auto seen = fixture.server.received("POST", refreshPath);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1].body, QByteArray("{\"refresh_token\":\"refresh-2\"}"));
+        QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-3"));
+    }
+
+    void failedRefreshSignsEveryWaiterOut_data() {
+        QTest::addColumn<ScriptedHttpServer::Answer>("refreshAnswer");
+        QTest::newRow("400") << jsonAnswer(400, "{\"message\":\"bad\"}");
+        QTest::newRow("401") << jsonAnswer(401, "{\"message\":\"revoked\"}");
+        QTest::newRow("500") << jsonAnswer(500, "");
+        QTest::newRow("receive time-out") << ScriptedHttpServer::Answer{.hold = true};
+    }
+    void failedRefreshSignsEveryWaiterOut() {
+        QFETCH(ScriptedHttpServer::Answer, refreshAnswer);
+        HttpFixture fixture({2000ms, 200ms});
+        fixture.signIn();
+        fixture.store->setEntry(QStringLiteral("written_by_someone_else"), QStringLiteral("x"));
+        fixture.server.script("GET", "/a", {jsonAnswer(401, expired)});
+        fixture.server.script("GET", "/b", {jsonAnswer(401, expired)});
+        refreshAnswer.delay = 100ms;
+        fixture.server.script("POST", refreshPath, {refreshAnswer});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        Outcome first, second;
+        auto a = capture(fixture.client.send(get("/a")), first);
+        auto b = capture(fixture.client.send(get("/b")), second);
+        QTRY_VERIFY_WITH_TIMEOUT(first.done && second.done, 5000);
+
+        for (const auto *outcome : {&first, &second}) {
+            QVERIFY(outcome->error);
+            QCOMPARE(toString(outcome->error->kind), toString(RequestErrorKind::badStatus));
+            QCOMPARE(outcome->error->response->status, 401);
+            QCOMPARE(dumped(outcome->error->response->body), expired);
+        }
+        QCOMPARE(fixture.server.calls("POST", refreshPath), 1);
+        QCOMPARE(fixture.server.calls("GET", "/a"), 1);
+        QVERIFY(fixture.store->entries().isEmpty());
+        QTRY_COMPARE(logouts.count(), 2);
+        settle();
+        QCOMPARE(logouts.count(), 2);
+    }
+
+    void failedRepeatSignsOut_data() {
+        QTest::addColumn<int>("repeatStatus");
+        QTest::newRow("500") << 500;
+        QTest::newRow("401 again") << 401;
+    }
+    void failedRepeatSignsOut() {
+        QFETCH(int, repeatStatus);
+        HttpFixture fixture;
+        fixture.signIn();
+        fixture.server.script("GET", "/x",
+                              {jsonAnswer(401, expired), jsonAnswer(repeatStatus, "{}")});
+        fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        const auto error = failureOf(fixture.client.send(get("/x")));
+
+        QCOMPARE(error.response->status, 401);
+        QCOMPARE(dumped(error.response->body), expired);
+        QCOMPARE(fixture.server.calls("GET", "/x"), 2);
+        QCOMPARE(fixture.server.calls("POST", refreshPath), 1);
+        QVERIFY(fixture.store->entries().isEmpty());
+        QTRY_COMPARE(logouts.count(), 1);
+        settle();
+        QCOMPARE(logouts.count(), 1);
+    }
+
+    void refreshWithoutTextTokensChangesNothing_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("only access token") << QByteArray("{\"access_token\":\"access-2\"}");
+        QTest::newRow("only refresh token") << QByteArray("{\"refresh_token\":\"refresh-2\"}");
+        QTest::newRow("numeric refresh token")
+            << QByteArray("{\"access_token\":\"access-2\",\"refresh_token\":42}");
+        QTest::newRow("null access token")
+            << QByteArray("{\"access_token\":null,\"refresh_token\":\"refresh-2\"}");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("a list") << QByteArray("[\"access-2\",\"refresh-2\"]");
+    }
+    void refreshWithoutTextTokensChangesNothing() {
+        QFETCH(QByteArray, answer);
+        HttpFixture fixture;
+        fixture.signIn();
+        fixture.server.script("GET", "/x", {jsonAnswer(401, expired)});
+        fixture.server.script("POST", refreshPath, {jsonAnswer(200, answer)});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        const auto error = failureOf(fixture.client.send(get("/x")));
+
+        QCOMPARE(error.response->status, 401);
+        QCOMPARE(fixture.server.calls("GET", "/x"), 1);
+        QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-1"));
+        QCOMPARE(fixture.entry("refresh_token"), QStringLiteral("refresh-1"));
+        settle();
+        QCOMPARE(logouts.count(), 0);
+    }
+
+    void failuresMapToTheirKind_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<RequestErrorKind>("kind");
+        QTest::newRow("connect stalls") << "stalled" << RequestErrorKind::connectTimeout;
+        QTest::newRow("answer never comes") << "held" << RequestErrorKind::receiveTimeout;
+        QTest::newRow("port closed") << "closed" << RequestErrorKind::connectionError;
+        QTest::newRow("connection dropped") << "dropped" << RequestErrorKind::connectionError;
+        QTest::newRow("answer not JSON") << "garbage" << RequestErrorKind::other;
+    }
+    void failuresMapToTheirKind() {
+        QFETCH(QString, target);
+        QFETCH(RequestErrorKind, kind);
+        StalledPort stalled;
+        QTcpServer closing;
+        QVERIFY(closing.listen(QHostAddress::LocalHost));
+        const QUrl closedUrl(QStringLiteral("http://127.0.0.1:%1").arg(closing.serverPort()));
+        closing.close();
+        std::optional<QUrl> url;
+        if (target == QLatin1String("stalled"))
+            url = stalled.url();
+        if (target == QLatin1String("closed"))
+            url = closedUrl;
+
+        HttpFixture fixture({150ms, 150ms}, url);
+        fixture.signIn(QStringLiteral("secret-access"), QStringLiteral("secret-refresh"));
+        fixture.server.script("GET", "/held", {{.hold = true}});
+        fixture.server.script("GET", "/dropped", {{.drop = true}});
+        fixture.server.script("GET", "/garbage", {{.body = "<html>", .contentType = "text/html"}});
+
+        const auto error = failureOf(fixture.client.send(HttpRequest{
+            .path = QLatin1Char('/') + target, .json = Json{{"refresh_token", "secret-refresh"}}}));
+
+        QCOMPARE(toString(error.kind), toString(kind));
+        QVERIFY(!error.response);
+        QVERIFY(error.message && !error.message->isEmpty());
+        QVERIFY(!error.message->contains(QLatin1String("secret")));
+    }
+
+    void receiveTimeOutRestartsWhileTheAnswerFlows() {
+        HttpFixture fixture({2000ms, 150ms});
+        const QByteArray body = "{\"text\":\"" + QByteArray(64, 'x') + "\"}";
+        // Four pieces 100 ms apart take longer than the time-out in all, but never pause as long.
+        fixture.server.script("GET", "/slow", {{.body = body, .pieces = 4, .pause = 100ms}});
+
+        const auto response = await(fixture.client.send(get("/slow")));
+
+        QCOMPARE(dumped(response.body), body);
+    }
+
+    void answerBodies_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("empty success is null") << 200 << QByteArray() << QByteArray("null");
+        QTest::newRow("members keep their order")
+            << 201 << QByteArray("{\"z\":1,\"a\":[2]}") << QByteArray("{\"z\":1,\"a\":[2]}");
+        QTest::newRow("refusal keeps its JSON body") << 422 << QByteArray("{\"message\":\"taken\"}")
+                                                     << QByteArray("{\"message\":\"taken\"}");
+        QTest::newRow("refusal that is not JSON keeps its text")
+            << 502 << QByteArray("Bad gateway") << QByteArray("\"Bad gateway\"");
+        QTest::newRow("empty refusal is null") << 500 << QByteArray() << QByteArray("null");
+    }
+    void answerBodies() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        HttpFixture fixture;
+        fixture.server.script("GET", "/x", {jsonAnswer(status, body)});
+
+        Outcome outcome;
+        auto running = capture(fixture.client.send(get("/x")), outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 5000);
+
+        const bool success = status < 300;
+        QCOMPARE(bool(outcome.response), success);
+        const auto &response = success ? *outcome.response : *outcome.error->response;
+        QCOMPARE(response.status, status);
+        QCOMPARE(dumped(response.body), expected);
+        if (!success)
+            QCOMPARE(toString(outcome.error->kind), toString(RequestErrorKind::badStatus));
+    }
+
+    void destroyingTheClientCancelsItsRequests() {
+        ScriptedHttpServer server;
+        server.script("GET", "/held", {{.hold = true}});
+        SessionStorage storage(std::make_shared<MemoryStore>());
+        auto client = std::make_unique<HttpClient>(storage, server.url());
+
+        Outcome outcome;
+        auto running = capture(client->send(get("/held")), outcome);
+        QTRY_COMPARE(server.calls("GET", "/held"), 1);
+        client.reset();
+
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 5000);
+        QCOMPARE(toString(outcome.error->kind), toString(RequestErrorKind::cancelled));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
