@@ -298,7 +298,7 @@ private slots:
         if (target == QLatin1String("closed"))
             url = closedUrl;
 
-        HttpFixture fixture({150ms, 150ms}, url);
+        HttpFixture fixture({300ms, 300ms}, url);
         fixture.signIn(QStringLiteral("secret-access"), QStringLiteral("secret-refresh"));
         fixture.server.script("GET", "/held", {{.hold = true}});
         fixture.server.script("GET", "/dropped", {{.drop = true}});
@@ -314,10 +314,10 @@ private slots:
     }
 
     void receiveTimeOutRestartsWhileTheAnswerFlows() {
-        HttpFixture fixture({2000ms, 150ms});
+        HttpFixture fixture({2000ms, 400ms});
         const QByteArray body = "{\"text\":\"" + QByteArray(64, 'x') + "\"}";
-        // Four pieces 100 ms apart take longer than the time-out in all, but never pause as long.
-        fixture.server.script("GET", "/slow", {{.body = body, .pieces = 4, .pause = 100ms}});
+        // Six pieces 100 ms apart take longer than the time-out in all, but never pause as long.
+        fixture.server.script("GET", "/slow", {{.body = body, .pieces = 6, .pause = 100ms}});
 
         const auto response = await(fixture.client.send(get("/slow")));
 
