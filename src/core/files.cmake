@@ -1,5 +1,6 @@
 target_sources(olvista_lib PRIVATE
     core/json.h
+    core/change.h
     core/storage/secure_store.h
     core/storage/async_mutex.h
     core/storage/memory_store.h core/storage/memory_store.cpp

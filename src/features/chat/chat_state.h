@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat_message.h"
-#include "features/auth/auth_state.h"
+#include "core/change.h"
 
 #include <optional>
 

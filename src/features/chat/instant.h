@@ -17,7 +17,7 @@ struct Instant {
     // without one it is local time. None when the text is not such a date-time.
     static std::optional<Instant> parse(const QString &text);
 
-    // Milliseconds only, in the instant's own time spec.
+    // Milliseconds only, in the instant's own UTC or local time.
     QDateTime toDateTime() const;
     // The instant in UTC as date, "T", hours, minutes and seconds (fraction dropped) and "Z".
     QString utcSecondsText() const;

@@ -15,9 +15,9 @@ ChatMessagePtr message(const QString &id, const QString &content = {}) {
 
 // Builds the next list from the current one: "id" keeps that message, "id*" is a new copy of
 // it (same id, new content), anything else is a new message.
-MessageList step(const MessageList &current, const QStringList &spec) {
+MessageList step(const MessageList &current, const QStringList &items) {
     MessageList next;
-    for (const QString &item : spec) {
+    for (const QString &item : items) {
         const bool copy = item.endsWith(QLatin1Char('*'));
         const QString id = copy ? item.chopped(1) : item;
         auto kept = std::find_if(current.cbegin(), current.cend(),
