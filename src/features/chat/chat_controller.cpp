@@ -286,7 +286,13 @@ void ChatController::settlePlaceholder(const QString &localId,
             m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
         return;
     }
-    upsertInto(messages, std::make_shared<const ChatMessage>(*accepted));
+    // The answer can arrive after live events about the same message: a read mark that came
+    // over the socket meanwhile must not fall back to the answer's older receipt.
+    const qsizetype known = indexOf(messages, accepted->id);
+    const bool furtherAlong = known >= 0 && messages[known]->status > accepted->status;
+    upsertInto(messages,
+               std::make_shared<const ChatMessage>(
+                   furtherAlong ? accepted->copyWith(messages[known]->status) : *accepted));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
     loadNewerUnread();
 }

@@ -251,8 +251,14 @@ void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
     if (echoFirst) {
         f.ws.sendText(frame("message.new", sent));
         QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
+        // Read by the other side before the answer arrives: the answer must not undo it.
+        f.ws.sendText(frame("message.read", {{"chat_id", "c1"}, {"user_id", "u2"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.first()->status,
+                                  ReceiptStatus::read, kWaitMs);
     }
     await(std::move(sending));
+    if (echoFirst)
+        QCOMPARE(f.controller->state().messages.first()->status, ReceiptStatus::read);
     if (!echoFirst) {
         f.ws.sendText(frame("message.new", sent));
         f.ws.sendText(
