@@ -1,26 +1,18 @@
 #pragma once
 
-#include "core/http/api_client.h"
-#include "core/http/http_client.h"
+#include "core/http/http_fixture.h"
 #include "core/router.h"
-#include "core/storage/memory_store.h"
-#include "core/storage/session_storage.h"
 #include "features/auth/auth_provider.h"
 #include "support/await.h"
-#include "support/scripted_http_server.h"
 
 #include <QTest>
-#include <memory>
-#include <optional>
 
-using namespace std::chrono_literals;
-
-// The sign-in services over a memory store, talking to a scripted server (or to `url`), with a
-// router guarded by the notifier's status.
-struct AuthFixture {
+// The sign-in services on top of the HTTP fixture's client, with a router guarded by the
+// notifier's status.
+struct AuthFixture : HttpFixture {
     explicit AuthFixture(HttpTimeouts timeouts = {2000ms, 2000ms},
                          std::optional<QUrl> url = std::nullopt)
-        : client(storage, url.value_or(server.url()), timeouts), api(client), auth(storage, api) {
+        : HttpFixture(timeouts, std::move(url)), auth(storage, api) {
         auth.build();
     }
 
@@ -41,13 +33,6 @@ struct AuthFixture {
                R"("username":"ann","display_name":"Ann","is_admin":true}})";
     }
 
-    QString entry(const char *key) const { return store->entries().value(QLatin1String(key)); }
-
-    ScriptedHttpServer server;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    SessionStorage storage{store};
-    HttpClient client;
-    ApiClient api;
     AuthNotifier auth;
     Router router{[this] { return auth.state().status == AuthStatus::authenticated; }};
 };
