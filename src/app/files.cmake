@@ -1,6 +1,7 @@
 target_sources(olvista_lib PRIVATE
     app/registry.h app/registry.cpp
     app/routes.h app/routes.cpp
+    app/sign_out_watch.h app/sign_out_watch.cpp
     app/olvista_app.h app/olvista_app.cpp
 )
 qt_target_qml_sources(olvista_lib QML_FILES

@@ -1,5 +1,6 @@
 target_sources(olvista_lib PRIVATE
     core/json.h
+    core/logging.h core/logging.cpp
     core/change.h
     core/storage/secure_store.h
     core/storage/async_mutex.h
@@ -8,10 +9,14 @@ target_sources(olvista_lib PRIVATE
     core/storage/session_storage.h core/storage/session_storage.cpp
     core/http/logout_controller.h core/http/logout_controller.cpp
     core/http/request_error.h core/http/request_error.cpp
+    core/http/failure_text.h core/http/failure_text.cpp
     core/http/http_client.h core/http/http_client.cpp
     core/http/api_client.h core/http/api_client.cpp
     core/router.h core/router.cpp
     core/theme.h core/theme.cpp
+    core/view/busy_action.h
+    core/view/enter_key.h core/view/enter_key.cpp
+    core/view/set_if_changed.h
     core/ws_client.h core/ws_client.cpp
 )
-target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/view)

@@ -83,6 +83,38 @@ public:
     QColor progress;
 };
 
+// The toolkit's type scale in pixels: views name a style ("titleMedium") instead of a size.
+struct TypeScale {
+    Q_GADGET
+    QML_VALUE_TYPE(typeScale)
+    Q_PROPERTY(int headlineLarge MEMBER headlineLarge CONSTANT)
+    Q_PROPERTY(int headlineMedium MEMBER headlineMedium CONSTANT)
+    Q_PROPERTY(int headlineSmall MEMBER headlineSmall CONSTANT)
+    Q_PROPERTY(int titleLarge MEMBER titleLarge CONSTANT)
+    Q_PROPERTY(int titleMedium MEMBER titleMedium CONSTANT)
+    Q_PROPERTY(int titleSmall MEMBER titleSmall CONSTANT)
+    Q_PROPERTY(int bodyLarge MEMBER bodyLarge CONSTANT)
+    Q_PROPERTY(int bodyMedium MEMBER bodyMedium CONSTANT)
+    Q_PROPERTY(int bodySmall MEMBER bodySmall CONSTANT)
+    Q_PROPERTY(int labelLarge MEMBER labelLarge CONSTANT)
+    Q_PROPERTY(int labelMedium MEMBER labelMedium CONSTANT)
+    Q_PROPERTY(int labelSmall MEMBER labelSmall CONSTANT)
+
+public:
+    int headlineLarge = 32;
+    int headlineMedium = 28;
+    int headlineSmall = 24;
+    int titleLarge = 22;
+    int titleMedium = 16;
+    int titleSmall = 14;
+    int bodyLarge = 16;
+    int bodyMedium = 14;
+    int bodySmall = 12;
+    int labelLarge = 14;
+    int labelMedium = 12;
+    int labelSmall = 11;
+};
+
 AppTheme appThemeLight();
 AppTheme appThemeDark();
 
@@ -95,6 +127,7 @@ class Theme : public QObject {
     Q_PROPERTY(AppTheme light READ light CONSTANT)
     Q_PROPERTY(AppTheme dark READ dark CONSTANT)
     Q_PROPERTY(AppTheme current READ current CONSTANT)
+    Q_PROPERTY(TypeScale type READ type CONSTANT)
     Q_PROPERTY(int changeAnimationMs READ changeAnimationMs CONSTANT)
 
 public:
@@ -103,6 +136,7 @@ public:
     AppTheme light() const { return m_light; }
     AppTheme dark() const { return m_dark; }
     AppTheme current() const { return m_dark; }
+    static TypeScale type() { return {}; }
     static int changeAnimationMs() { return 200; }
 
 private:

@@ -12,4 +12,6 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/TransientNotice.qml
     app/components/SegmentedSelector.qml
     app/components/AppFormField.qml
+    app/components/AppPage.qml
+    app/components/BusyButton.qml
 )

@@ -5,13 +5,12 @@ import Olvista
 
 // The first view of a signed-out user: log in to an account or register one with an e-mail
 // address, and ask for a one-time code.
-Page {
+AppPage {
     id: page
 
-    property string location
-    property LoginScreenState viewModel
+    required property LoginScreenState viewModel
 
-    background: Rectangle { color: Theme.current.viewBackground }
+    messageSource: viewModel
 
     function focusAddress() { emailField.field.forceActiveFocus() }
 
@@ -45,7 +44,7 @@ Page {
                 text: "Olvista"
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.current.onSurface
-                font.pixelSize: 32
+                font.pixelSize: Theme.type.headlineLarge
                 font.bold: true
                 Accessible.role: Accessible.Heading
             }
@@ -53,7 +52,7 @@ Page {
                 objectName: "modeSelector"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                segments: ["Log in", "Register"]
+                segments: [qsTr("Log in"), qsTr("Register")]
                 currentIndex: page.viewModel.registering ? 1 : 0
                 onActivated: index => page.viewModel.registering = index === 1
             }
@@ -62,7 +61,7 @@ Page {
 
                 objectName: "emailField"
                 Layout.fillWidth: true
-                label: "Email"
+                label: qsTr("Email")
                 hint: "you@example.com"
                 errorText: page.viewModel.emailError
                 text: page.viewModel.email
@@ -74,35 +73,21 @@ Page {
                 objectName: "helpLine"
                 Layout.fillWidth: true
                 text: page.viewModel.registering
-                      ? "We will send you a 6-digit code to this address and create your account."
-                      : "Enter your email and we will send you a 6-digit login code."
+                      ? qsTr("We will send you a 6-digit code to this address and create your account.")
+                      : qsTr("Enter your email and we will send you a 6-digit login code.")
                 wrapMode: Text.Wrap
                 color: Theme.current.outline
-                font.pixelSize: 12
+                font.pixelSize: Theme.type.bodySmall
             }
-            FilledButton {
+            BusyButton {
                 id: sendButton
 
                 objectName: "sendButton"
-                readonly property string label: page.viewModel.registering ? "Create account"
-                                                                           : "Log in"
-
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: page.viewModel.sending ? "" : label
-                enabled: !page.viewModel.sending
-                Accessible.name: label
+                label: page.viewModel.registering ? qsTr("Create account") : qsTr("Log in")
+                busy: page.viewModel.sending
                 onClicked: page.viewModel.sendCode()
-                Keys.onReturnPressed: page.viewModel.sendCode()
-                Keys.onEnterPressed: page.viewModel.sendCode()
-
-                AppProgress {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    padding: 0
-                    visible: page.viewModel.sending
-                }
             }
             Label {
                 Layout.fillWidth: true
@@ -110,15 +95,9 @@ Page {
                 text: "v1.3.0"
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.current.outline
-                font.pixelSize: 11
+                font.pixelSize: Theme.type.labelSmall
             }
         }
-    }
-
-    TransientNotice {
-        id: notice
-
-        objectName: "notice"
     }
 
     Connections {
@@ -129,6 +108,5 @@ Page {
             if (page.viewModel.sending)
                 page.forceActiveFocus()
         }
-        function onMessageShown(text) { notice.show(text) }
     }
 }

@@ -1,6 +1,7 @@
 #include "auth_provider.h"
 
 #include "core/http/api_client.h"
+#include "core/http/failure_text.h"
 #include "core/http/logout_controller.h"
 #include "core/http/request_error.h"
 #include "core/storage/session_storage.h"
@@ -16,25 +17,6 @@ const auto unexpectedAnswer = QStringLiteral("Unexpected server response");
 // by callers that are gone as well.
 AuthAction abandoned() {
     return AuthAction::failure(QString());
-}
-
-// A body as it reads in a message: texts bare, containers with ", " between their items.
-QString textForm(const Json &value) {
-    if (value.is_string())
-        return toQt(value.get<std::string>());
-    if (value.is_object()) {
-        QStringList members;
-        for (const auto &[key, member] : value.items())
-            members.append(toQt(key) + QLatin1String(": ") + textForm(member));
-        return QLatin1Char('{') + members.join(QLatin1String(", ")) + QLatin1Char('}');
-    }
-    if (value.is_array()) {
-        QStringList items;
-        for (const auto &item : value)
-            items.append(textForm(item));
-        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
-    }
-    return toQt(value.dump());
 }
 
 // What a verification answer carries, read in full before anything is stored.
@@ -205,37 +187,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) 
 }
 
 QString AuthNotifier::errorMessage(const RequestError &error) {
-    if (error.response) {
-        const auto &body = error.response->body;
-        if (body.is_object()) {
-            const auto message = body.find("message");
-            if (message != body.end() && message->is_string())
-                return toQt(message->get<std::string>());
-        }
-        if (error.response->status == 401)
-            return QStringLiteral("Invalid or expired code");
-    }
-    const auto null = QStringLiteral("null");
-    const auto message = error.message.value_or(null);
-    switch (error.kind) {
-    case RequestErrorKind::connectTimeout:
-        return QStringLiteral("Connection timeout (") + message + QLatin1Char(')');
-    case RequestErrorKind::receiveTimeout:
-        return QStringLiteral("Receive timeout (") + message + QLatin1Char(')');
-    case RequestErrorKind::badCertificate:
-        return QStringLiteral("SSL/TLS: server certificate rejected");
-    case RequestErrorKind::badStatus:
-        return QStringLiteral("Server responded ") +
-               (error.response ? QString::number(error.response->status) : null) +
-               QLatin1String(": ") + (error.response ? textForm(error.response->body) : null);
-    case RequestErrorKind::connectionError:
-        return QStringLiteral("Connection error: ") + message;
-    case RequestErrorKind::sendTimeout:
-    case RequestErrorKind::cancelled:
-    case RequestErrorKind::other:
-        break;
-    }
-    return QStringLiteral("DETAIL (") + toString(error.kind) + QLatin1String("): ") + message;
+    return requestFailureText(error);
 }
 
 void AuthNotifier::replaceState(AuthState next) {

@@ -2,7 +2,7 @@
 
 #include "auth_provider.h"
 #include "core/router.h"
-#include "failure_text.h"
+#include "core/http/failure_text.h"
 
 CodeScreenState::CodeScreenState(AuthNotifier &auth, Router &router, QString email,
                                  std::chrono::milliseconds tick, QObject *parent)

@@ -1,7 +1,6 @@
 target_sources(olvista_lib PRIVATE
     features/auth/auth_state.h features/auth/auth_state.cpp
     features/auth/auth_provider.h features/auth/auth_provider.cpp
-    features/auth/failure_text.h features/auth/failure_text.cpp
     features/auth/login_screen.h features/auth/login_screen.cpp
     features/auth/code_screen.h features/auth/code_screen.cpp
 )

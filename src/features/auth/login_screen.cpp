@@ -2,7 +2,8 @@
 
 #include "auth_provider.h"
 #include "core/router.h"
-#include "failure_text.h"
+#include "core/view/busy_action.h"
+#include "core/view/set_if_changed.h"
 
 #include <QRegularExpression>
 
@@ -25,56 +26,35 @@ void LoginScreenState::setRegistering(bool registering) {
 }
 
 void LoginScreenState::setEmail(const QString &email) {
-    if (email == m_email)
-        return;
-    m_email = email;
-    emit emailChanged();
+    setIfChanged(this, m_email, email, &LoginScreenState::emailChanged);
 }
 
 void LoginScreenState::sendCode() {
     const auto email = m_email.trimmed();
     if (!isValidEmail(email)) {
-        setEmailError(QStringLiteral("Enter a valid email address"));
+        setEmailError(tr("Enter a valid email address"));
         return;
     }
     setEmailError({});
     // The field's Enter key stays live while a request runs; one request at a time.
     if (m_sending || !m_auth)
         return;
-    QCoro::connect(requestCode(email), this, [] {});
-}
-
-QCoro::Task<void> LoginScreenState::requestCode(QString email) {
-    QPointer self(this);
-    setSending(true);
-    std::optional<AuthAction> action;
-    QString failure;
-    try {
-        action = co_await m_auth->requestCode(email, m_mode);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self || !m_router)
-        co_return;
-    setSending(false);
-    if (!action)
-        emit messageShown(failure);
-    else if (action->error)
-        emit messageShown(*action->error);
-    else
-        m_router->push(*action->route, email);
+    startBusyAction(this, &LoginScreenState::setSending, [this, email]() -> QCoro::Task<void> {
+        QPointer self(this);
+        const auto action = co_await m_auth->requestCode(email, m_mode);
+        if (!self || !m_router)
+            co_return;
+        if (action.error)
+            emit messageShown(*action.error);
+        else
+            m_router->push(*action.route, email);
+    });
 }
 
 void LoginScreenState::setEmailError(const QString &error) {
-    if (error == m_emailError)
-        return;
-    m_emailError = error;
-    emit emailErrorChanged();
+    setIfChanged(this, m_emailError, error, &LoginScreenState::emailErrorChanged);
 }
 
 void LoginScreenState::setSending(bool sending) {
-    if (sending == m_sending)
-        return;
-    m_sending = sending;
-    emit sendingChanged();
+    setIfChanged(this, m_sending, sending, &LoginScreenState::sendingChanged);
 }

@@ -45,7 +45,6 @@ signals:
     void messageShown(const QString &text);
 
 private:
-    QCoro::Task<void> requestCode(QString email);
     void setEmailError(const QString &error);
     void setSending(bool sending);
 

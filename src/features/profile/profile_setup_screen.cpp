@@ -2,7 +2,7 @@
 
 #include "core/router.h"
 #include "features/auth/auth_provider.h"
-#include "features/auth/failure_text.h"
+#include "core/http/failure_text.h"
 
 #include <QRegularExpression>
 

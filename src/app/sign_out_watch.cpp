@@ -1,0 +1,21 @@
+#include "sign_out_watch.h"
+
+#include "core/router.h"
+#include "features/auth/auth_provider.h"
+
+#include <QPointer>
+
+void leaveOnSignOut(QObject &viewModel, AuthNotifier &auth, Router &router) {
+    QObject::connect(
+        &auth, &AuthNotifier::stateChanged, &viewModel,
+        [router = QPointer(&router)](const AuthState &previous, const AuthState &next) {
+            if (previous.status != AuthStatus::authenticated ||
+                next.status == AuthStatus::authenticated || !router)
+                return;
+            // Every signed-in view below the top one hears the same change; the first move
+            // already replaced the stack.
+            if (router->currentLocation() == QStringLiteral("/login"))
+                return;
+            router->go(QStringLiteral("/login"));
+        });
+}

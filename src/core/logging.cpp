@@ -1,0 +1,8 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(logHttp, "olvista.http", QtCriticalMsg)
+Q_LOGGING_CATEGORY(logWs, "olvista.ws", QtCriticalMsg)
+Q_LOGGING_CATEGORY(logChat, "olvista.chat", QtCriticalMsg)
+Q_LOGGING_CATEGORY(logStorage, "olvista.storage", QtCriticalMsg)
+Q_LOGGING_CATEGORY(logMedia, "olvista.media", QtCriticalMsg)
+Q_LOGGING_CATEGORY(logView, "olvista.view", QtCriticalMsg)
