@@ -2,21 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Olvista
 
-Page {
+AppPage {
     id: page
 
-    property string location
     property QtObject viewModel
 
-    background: Rectangle { color: Theme.current.viewBackground }
-    header: AppTitleBar { title: "Page Not Found" }
+    header: AppTitleBar { title: qsTr("Page Not Found") }
 
     Label {
         anchors.centerIn: parent
         width: page.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: "No page for " + page.location
+        text: qsTr("No page for %1").arg(page.location)
         color: Theme.current.onSurface
     }
 }

@@ -4,10 +4,7 @@
 namespace {
 struct SignedIn : AuthFixture {
     SignedIn() {
-        server.script("POST", "/api/v1/auth/verify-code", {{.body = verification()}});
-        server.script("PATCH", "/api/v1/users/me", {{.body = "{}"}});
-        codeRequested();
-        QVERIFY(await(auth.verifyCode("123456")).route);
+        signIn();
         router.go(QStringLiteral("/chats"));
         router.push(QStringLiteral("/profile"));
     }

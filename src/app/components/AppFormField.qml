@@ -30,7 +30,7 @@ ColumnLayout {
     Label {
         text: formField.label
         color: input.activeFocus ? Theme.current.primary : Theme.current.onSurfaceVariant
-        font.pixelSize: 13
+        font.pixelSize: Theme.type.labelMedium
         Accessible.ignored: true
     }
 
@@ -77,7 +77,7 @@ ColumnLayout {
             text: formField.errorText.length > 0 ? formField.errorText : formField.helperText
             color: formField.errorText.length > 0 ? Theme.current.error
                                                   : Theme.current.onSurfaceVariant
-            font.pixelSize: 12
+            font.pixelSize: Theme.type.bodySmall
             wrapMode: Text.Wrap
             Accessible.role: formField.errorText.length > 0 ? Accessible.AlertMessage
                                                             : Accessible.StaticText
@@ -86,7 +86,7 @@ ColumnLayout {
             visible: formField.maximumLength > 0
             text: input.length + "/" + formField.maximumLength
             color: Theme.current.onSurfaceVariant
-            font.pixelSize: 12
+            font.pixelSize: Theme.type.bodySmall
             Layout.alignment: Qt.AlignTop
         }
     }

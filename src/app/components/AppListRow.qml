@@ -35,7 +35,7 @@ ItemDelegate {
                 text: row.text
                 color: Theme.current.listText
                 elide: Text.ElideRight
-                font.pixelSize: 16
+                font.pixelSize: Theme.type.bodyLarge
             }
             Label {
                 Layout.fillWidth: true
@@ -43,7 +43,7 @@ ItemDelegate {
                 text: row.secondText
                 color: Theme.current.listSecondaryText
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: Theme.type.bodyMedium
             }
         }
         Loader {

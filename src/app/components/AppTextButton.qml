@@ -10,7 +10,7 @@ Button {
 
     contentItem: Label {
         text: control.text
-        font.pixelSize: 14
+        font.pixelSize: Theme.type.labelLarge
         font.weight: Font.Medium
         color: control.enabled ? Theme.current.textButtonText : Theme.current.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter

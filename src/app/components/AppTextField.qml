@@ -24,7 +24,7 @@ TextField {
     rightPadding: 16
     topPadding: 14
     bottomPadding: 14
-    font.pixelSize: 16
+    font.pixelSize: Theme.type.bodyLarge
     Accessible.name: label
 
     background: Rectangle {

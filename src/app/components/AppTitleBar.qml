@@ -25,7 +25,7 @@ ToolBar {
         AppIconButton {
             visible: bar.showBack
             iconName: "arrow_back"
-            label: "Back"
+            label: qsTr("Back")
             color: Theme.current.titleBarForeground
             onClicked: bar.backClicked()
         }
@@ -34,7 +34,7 @@ ToolBar {
             text: bar.title
             elide: Text.ElideRight
             color: Theme.current.titleBarForeground
-            font.pixelSize: 20
+            font.pixelSize: Theme.type.titleLarge
             font.weight: Font.Medium
             horizontalAlignment: Text.AlignLeft
             Accessible.role: Accessible.Heading

@@ -5,12 +5,15 @@ import Olvista
 Button {
     id: control
 
+    // Between the label styles: the filled button is the view's main action.
+    readonly property int labelSize: 15
+
     highlighted: true
     Accessible.name: text
 
     contentItem: Label {
         text: control.text
-        font.pixelSize: 15
+        font.pixelSize: control.labelSize
         font.weight: Font.Medium
         color: Theme.current.filledButtonText
         opacity: control.enabled ? 1 : 0.6

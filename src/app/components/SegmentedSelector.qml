@@ -43,8 +43,7 @@ Rectangle {
                 Accessible.checked: checked
 
                 onClicked: selector.activated(index)
-                Keys.onReturnPressed: selector.activated(index)
-                Keys.onEnterPressed: selector.activated(index)
+                EnterKey.onActivated: selector.activated(index)
 
                 background: Item {
                     readonly property bool first: segment.index === 0
@@ -94,7 +93,7 @@ Rectangle {
                     }
                     Label {
                         text: segment.text
-                        font.pixelSize: 14
+                        font.pixelSize: Theme.type.labelLarge
                         font.weight: Font.Medium
                         color: segment.checked ? Theme.current.onSecondary : Theme.current.onSurface
                         anchors.verticalCenter: parent.verticalCenter

@@ -37,7 +37,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         color: Theme.current.noticeText
-        font.pixelSize: 14
+        font.pixelSize: Theme.type.bodyMedium
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }

@@ -5,15 +5,14 @@ import Olvista
 
 // Where the six-digit code is entered; the sixth digit submits it. A new code can be asked
 // for once the countdown has run out.
-Page {
+AppPage {
     id: page
 
-    property string location
-    property CodeScreenState viewModel
+    required property CodeScreenState viewModel
 
-    background: Rectangle { color: Theme.current.viewBackground }
+    messageSource: viewModel
     header: AppTitleBar {
-        title: "Enter code"
+        title: qsTr("Enter code")
         showBack: true
         onBackClicked: page.viewModel.back()
     }
@@ -54,11 +53,11 @@ Page {
             Label {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: "We sent a 6-digit code to"
+                text: qsTr("We sent a 6-digit code to")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.current.onSurface
-                font.pixelSize: 16
+                font.pixelSize: Theme.type.bodyLarge
             }
             Label {
                 objectName: "addressLine"
@@ -67,16 +66,16 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAnywhere
                 color: Theme.current.onSurface
-                font.pixelSize: 16
+                font.pixelSize: Theme.type.titleMedium
                 font.weight: Font.DemiBold
             }
             Label {
                 Layout.fillWidth: true
-                text: "Check your email inbox (and spam folder) for the code."
+                text: qsTr("Check your email inbox (and spam folder) for the code.")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.current.outline
-                font.pixelSize: 12
+                font.pixelSize: Theme.type.bodySmall
             }
             AppTextField {
                 id: codeField
@@ -84,11 +83,11 @@ Page {
                 objectName: "codeField"
                 Layout.fillWidth: true
                 Layout.topMargin: 16
-                label: "Code"
+                label: qsTr("Code")
                 // Drawn below instead: the toolkit hides a centred hint while the field has focus.
                 placeholderText: ""
                 horizontalAlignment: TextInput.AlignHCenter
-                font.pixelSize: 28
+                font.pixelSize: Theme.type.headlineMedium
                 font.letterSpacing: 8
                 inputMethodHints: Qt.ImhDigitsOnly
                 enabled: !page.viewModel.verifying
@@ -110,27 +109,19 @@ Page {
                 objectName: "resendButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: page.viewModel.countdown > 0
-                      ? "Resend code in " + page.viewModel.countdown + "s"
-                      : "Resend code"
+                      ? qsTr("Resend code in %1s").arg(page.viewModel.countdown)
+                      : qsTr("Resend code")
                 enabled: page.viewModel.countdown === 0 && !page.viewModel.verifying
                 onClicked: page.viewModel.resend()
-                Keys.onReturnPressed: page.viewModel.resend()
-                Keys.onEnterPressed: page.viewModel.resend()
+                EnterKey.onActivated: page.viewModel.resend()
             }
         }
-    }
-
-    TransientNotice {
-        id: notice
-
-        objectName: "notice"
     }
 
     Connections {
         target: page.viewModel
 
         function onCodeChanged() { page.showCode() }
-        function onMessageShown(text) { notice.show(text) }
         // A refused code leaves the field empty and ready for the next one.
         function onVerifyingChanged() {
             if (!page.viewModel.verifying)

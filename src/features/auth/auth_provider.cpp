@@ -6,12 +6,17 @@
 #include "core/http/request_error.h"
 #include "core/storage/session_storage.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
 
-const auto sessionExpired = QStringLiteral("Session expired, enter your email again");
-const auto unexpectedAnswer = QStringLiteral("Unexpected server response");
+QString sessionExpired() {
+    return QCoreApplication::translate("AuthNotifier", "Session expired, enter your email again");
+}
+QString unexpectedAnswer() {
+    return QCoreApplication::translate("AuthNotifier", "Unexpected server response");
+}
 
 // The notifier lives for the whole run, so this is only ever seen while the program closes,
 // by callers that are gone as well.
@@ -100,7 +105,7 @@ QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) 
     try {
         sentTo = optionalText(answer, "email");
     } catch (const Json::exception &) {
-        co_return AuthAction::failure(unexpectedAnswer);
+        co_return AuthAction::failure(unexpectedAnswer());
     }
     if (!self)
         co_return abandoned();
@@ -113,13 +118,13 @@ QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) 
 
 QCoro::Task<AuthAction> AuthNotifier::resend() {
     if (!m_state.email)
-        co_return AuthAction::failure(sessionExpired);
+        co_return AuthAction::failure(sessionExpired());
     co_return co_await requestCode(*m_state.email, m_state.mode);
 }
 
 QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
     if (!m_state.email)
-        co_return AuthAction::failure(sessionExpired);
+        co_return AuthAction::failure(sessionExpired());
     QPointer self(this);
     Json answer;
     try {
@@ -131,7 +136,7 @@ QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
         co_return abandoned();
     const auto verification = readVerification(answer);
     if (!verification)
-        co_return AuthAction::failure(unexpectedAnswer);
+        co_return AuthAction::failure(unexpectedAnswer());
 
     const auto &fields = verification->session;
     co_await m_storage.saveSession(fields);
@@ -183,7 +188,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) 
     const auto status = answer.is_object() ? answer.find("status") : answer.end();
     if (status != answer.end() && status->is_string() && status->get<std::string>() == "ok")
         co_return std::nullopt;
-    co_return QStringLiteral("Could not add username");
+    co_return QCoreApplication::translate("AuthNotifier", "Could not add username");
 }
 
 QString AuthNotifier::errorMessage(const RequestError &error) {

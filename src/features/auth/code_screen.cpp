@@ -1,8 +1,12 @@
 #include "code_screen.h"
 
 #include "auth_provider.h"
-#include "core/router.h"
 #include "core/http/failure_text.h"
+#include "core/router.h"
+#include "core/view/busy_action.h"
+#include "core/view/set_if_changed.h"
+
+#include <QScopeGuard>
 
 CodeScreenState::CodeScreenState(AuthNotifier &auth, Router &router, QString email,
                                  std::chrono::milliseconds tick, QObject *parent)
@@ -31,7 +35,7 @@ void CodeScreenState::editCode(const QString &text) {
     }
     setCode(digits);
     if (digits.size() == codeLength)
-        QCoro::connect(verify(digits), this, [] {});
+        verify(digits);
 }
 
 void CodeScreenState::resend() {
@@ -59,27 +63,26 @@ void CodeScreenState::tick() {
         m_countdownTimer.stop();
 }
 
-QCoro::Task<void> CodeScreenState::verify(QString code) {
+void CodeScreenState::verify(const QString &code) {
     if (code.size() != codeLength || m_verifying || !m_auth)
-        co_return;
-    QPointer self(this);
-    setVerifying(true);
-    std::optional<AuthAction> action;
-    QString failure;
-    try {
-        action = co_await m_auth->verifyCode(code);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self || !m_router)
-        co_return;
-    setVerifying(false);
-    if (action && !action->error) {
-        m_router->go(*action->route);
-        co_return;
-    }
-    emit messageShown(action ? *action->error : failure);
-    setCode({});
+        return;
+    startBusyAction(this, &CodeScreenState::setVerifying, [this, code]() -> QCoro::Task<void> {
+        QPointer self(this);
+        // A refused code, or a check that failed, leaves the field empty for the next one.
+        auto clearCode = qScopeGuard([self] {
+            if (self)
+                self->setCode({});
+        });
+        const auto action = co_await m_auth->verifyCode(code);
+        if (!self || !m_router)
+            co_return;
+        if (action.route) {
+            clearCode.dismiss();
+            m_router->go(*action.route);
+            co_return;
+        }
+        emit messageShown(*action.error);
+    });
 }
 
 QCoro::Task<void> CodeScreenState::requestNewCode() {
@@ -97,22 +100,16 @@ QCoro::Task<void> CodeScreenState::requestNewCode() {
         co_return;
     if (action && !action->error) {
         startCountdown();
-        emit messageShown(QStringLiteral("Code sent"));
+        emit messageShown(tr("Code sent"));
         co_return;
     }
     emit messageShown(action ? *action->error : failure);
 }
 
 void CodeScreenState::setCode(const QString &code) {
-    if (code == m_code)
-        return;
-    m_code = code;
-    emit codeChanged();
+    setIfChanged(this, m_code, code, &CodeScreenState::codeChanged);
 }
 
 void CodeScreenState::setVerifying(bool verifying) {
-    if (verifying == m_verifying)
-        return;
-    m_verifying = verifying;
-    emit verifyingChanged();
+    setIfChanged(this, m_verifying, verifying, &CodeScreenState::verifyingChanged);
 }

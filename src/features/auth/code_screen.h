@@ -56,7 +56,7 @@ private:
 
     void startCountdown();
     void tick();
-    QCoro::Task<void> verify(QString code);
+    void verify(const QString &code);
     QCoro::Task<void> requestNewCode();
     void setCode(const QString &code);
     void setVerifying(bool verifying);

@@ -6,16 +6,16 @@ import QtQuick.Layouts
 import Olvista
 
 // Shown once per device after signing in: an avatar colour, a display name and a username.
-Page {
+AppPage {
     id: page
 
-    property string location
-    property ProfileSetupScreenState viewModel
+    required property ProfileSetupScreenState viewModel
 
-    readonly property var colourNames: ["Blue", "Purple", "Red", "Green", "Amber", "Pink"]
+    readonly property var colourNames: [qsTr("Blue"), qsTr("Purple"), qsTr("Red"), qsTr("Green"),
+                                        qsTr("Amber"), qsTr("Pink")]
 
-    background: Rectangle { color: Theme.current.viewBackground }
-    header: AppTitleBar { title: "Set up profile" }
+    messageSource: viewModel
+    header: AppTitleBar { title: qsTr("Set up profile") }
 
     Component.onCompleted: nameField.field.forceActiveFocus()
     StackView.onActivated: nameField.field.forceActiveFocus()
@@ -45,7 +45,7 @@ Page {
                 radius: 48
                 color: page.viewModel.palette[page.viewModel.avatarIndex]
                 Accessible.role: Accessible.Graphic
-                Accessible.name: "Avatar, " + page.colourNames[page.viewModel.avatarIndex]
+                Accessible.name: qsTr("Avatar, %1").arg(page.colourNames[page.viewModel.avatarIndex])
 
                 AppIcon {
                     anchors.centerIn: parent
@@ -56,10 +56,10 @@ Page {
             }
             Label {
                 Layout.fillWidth: true
-                text: "Choose an avatar"
+                text: qsTr("Choose an avatar")
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.current.onSurface
-                font.pixelSize: 14
+                font.pixelSize: Theme.type.bodyMedium
             }
             Flow {
                 Layout.alignment: Qt.AlignHCenter
@@ -82,12 +82,11 @@ Page {
                         height: 48
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.RadioButton
-                        Accessible.name: page.colourNames[index] + " avatar"
+                        Accessible.name: qsTr("%1 avatar").arg(page.colourNames[index])
                         Accessible.checkable: true
                         Accessible.checked: selected
                         onClicked: page.viewModel.avatarIndex = index
-                        Keys.onReturnPressed: page.viewModel.avatarIndex = index
-                        Keys.onEnterPressed: page.viewModel.avatarIndex = index
+                        EnterKey.onActivated: page.viewModel.avatarIndex = index
 
                         background: Item {
                             // A soft glow: rings fading outwards over twelve pixels.
@@ -136,8 +135,8 @@ Page {
 
                 objectName: "displayNameField"
                 Layout.fillWidth: true
-                label: "Display name"
-                hint: "How friends see you"
+                label: qsTr("Display name")
+                hint: qsTr("How friends see you")
                 maximumLength: 100
                 errorText: page.viewModel.nameError
                 text: page.viewModel.displayName
@@ -146,9 +145,9 @@ Page {
             AppFormField {
                 objectName: "usernameField"
                 Layout.fillWidth: true
-                label: "Username"
-                helperText: "People can find you by this username"
-                hint: "@username"
+                label: qsTr("Username")
+                helperText: qsTr("People can find you by this username")
+                hint: qsTr("@username")
                 prefix: "@"
                 maximumLength: 30
                 errorText: page.viewModel.usernameError
@@ -157,39 +156,14 @@ Page {
                 onEdited: text => page.viewModel.username = text
                 onAccepted: page.viewModel.save()
             }
-            FilledButton {
+            BusyButton {
                 objectName: "saveButton"
-                readonly property string label: "Start chatting"
-
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: page.viewModel.saving ? "" : label
-                enabled: !page.viewModel.saving
-                Accessible.name: label
+                label: qsTr("Start chatting")
+                busy: page.viewModel.saving
                 onClicked: page.viewModel.save()
-                Keys.onReturnPressed: page.viewModel.save()
-                Keys.onEnterPressed: page.viewModel.save()
-
-                AppProgress {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    padding: 0
-                    visible: page.viewModel.saving
-                }
             }
         }
-    }
-
-    TransientNotice {
-        id: notice
-
-        objectName: "notice"
-    }
-
-    Connections {
-        target: page.viewModel
-
-        function onMessageShown(text) { notice.show(text) }
     }
 }

@@ -1,8 +1,9 @@
 #include "profile_setup_screen.h"
 
 #include "core/router.h"
+#include "core/view/busy_action.h"
+#include "core/view/set_if_changed.h"
 #include "features/auth/auth_provider.h"
-#include "core/http/failure_text.h"
 
 #include <QRegularExpression>
 
@@ -33,19 +34,13 @@ void ProfileSetupScreenState::setAvatarIndex(int index) {
 }
 
 void ProfileSetupScreenState::setDisplayName(const QString &name) {
-    if (name == m_displayName)
-        return;
-    m_displayName = name;
-    emit displayNameChanged();
-    setNameError({});
+    if (setIfChanged(this, m_displayName, name, &ProfileSetupScreenState::displayNameChanged))
+        setNameError({});
 }
 
 void ProfileSetupScreenState::setUsername(const QString &username) {
-    if (username == m_username)
-        return;
-    m_username = username;
-    emit usernameChanged();
-    setUsernameError({});
+    if (setIfChanged(this, m_username, username, &ProfileSetupScreenState::usernameChanged))
+        setUsernameError({});
 }
 
 void ProfileSetupScreenState::save() {
@@ -60,54 +55,30 @@ void ProfileSetupScreenState::save() {
 
     const bool nameOk = !displayName.isEmpty();
     if (!nameOk)
-        setNameError(QStringLiteral("Display name is required"));
+        setNameError(tr("Display name is required"));
     if (!usernamePattern.match(username).hasMatch()) {
-        setUsernameError(
-            QStringLiteral("Username must start with a letter (4-30 chars: a-z, 0-9, _)"));
+        setUsernameError(tr("Username must start with a letter (4-30 chars: a-z, 0-9, _)"));
         return;
     }
     if (!nameOk)
         return;
-    QCoro::connect(complete(displayName, username), this, [] {});
-}
-
-QCoro::Task<void> ProfileSetupScreenState::complete(QString displayName, QString username) {
-    QPointer self(this);
-    setSaving(true);
-    QString failure;
-    try {
-        co_await m_auth->completeProfile(m_avatarIndex, displayName, username);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self || !m_router)
-        co_return;
-    if (failure.isEmpty()) {
-        // The view leaves here, so the busy state never needs to be undone.
-        m_router->go(QStringLiteral("/chats"));
-        co_return;
-    }
-    setSaving(false);
-    emit messageShown(failure);
+    startBusyAction(this, &ProfileSetupScreenState::setSaving,
+                    [this, displayName, username]() -> QCoro::Task<void> {
+                        QPointer self(this);
+                        co_await m_auth->completeProfile(m_avatarIndex, displayName, username);
+                        if (self && m_router)
+                            m_router->go(QStringLiteral("/chats"));
+                    });
 }
 
 void ProfileSetupScreenState::setNameError(const QString &error) {
-    if (error == m_nameError)
-        return;
-    m_nameError = error;
-    emit nameErrorChanged();
+    setIfChanged(this, m_nameError, error, &ProfileSetupScreenState::nameErrorChanged);
 }
 
 void ProfileSetupScreenState::setUsernameError(const QString &error) {
-    if (error == m_usernameError)
-        return;
-    m_usernameError = error;
-    emit usernameErrorChanged();
+    setIfChanged(this, m_usernameError, error, &ProfileSetupScreenState::usernameErrorChanged);
 }
 
 void ProfileSetupScreenState::setSaving(bool saving) {
-    if (saving == m_saving)
-        return;
-    m_saving = saving;
-    emit savingChanged();
+    setIfChanged(this, m_saving, saving, &ProfileSetupScreenState::savingChanged);
 }

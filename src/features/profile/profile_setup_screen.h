@@ -58,7 +58,6 @@ signals:
     void messageShown(const QString &text);
 
 private:
-    QCoro::Task<void> complete(QString displayName, QString username);
     void setNameError(const QString &error);
     void setUsernameError(const QString &error);
     void setSaving(bool saving);

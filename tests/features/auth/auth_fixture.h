@@ -25,6 +25,14 @@ struct AuthFixture : HttpFixture {
         QVERIFY(action.route);
     }
 
+    // Signs in with a verified code; the server then accepts profile updates.
+    void signIn() {
+        server.script("POST", "/api/v1/auth/verify-code", {{.body = verification()}});
+        server.script("PATCH", "/api/v1/users/me", {{.body = "{}"}});
+        codeRequested();
+        QVERIFY(await(auth.verifyCode("123456")).route);
+    }
+
     // A verification answer for a user with every member set.
     static QByteArray verification(bool isNew = false) {
         return R"({"access_token":"acc-1","refresh_token":"ref-1","is_new":)" +

@@ -12,10 +12,7 @@ const QString usernameRule =
 // A signed-in fixture whose server accepts the profile.
 struct SignedIn : AuthFixture {
     SignedIn() {
-        server.script("POST", "/api/v1/auth/verify-code", {{.body = verification()}});
-        server.script("PATCH", "/api/v1/users/me", {{.body = "{}"}});
-        codeRequested();
-        QVERIFY(await(auth.verifyCode("123456")).route);
+        signIn();
         store->forgetHistory();
     }
 };
@@ -62,6 +59,7 @@ private slots:
 
         SignedIn f;
         ProfileSetupScreenState setup(f.auth, f.router);
+        QSignalSpy notices(&setup, &ProfileSetupScreenState::messageShown);
         setup.setDisplayName(name);
         setup.setUsername(username);
         setup.save();
@@ -76,7 +74,8 @@ private slots:
             return;
         }
         QTRY_COMPARE(f.router.locations(), QStringList{"/chats"});
-        QVERIFY(setup.saving());
+        QTRY_VERIFY(!setup.saving());
+        QCOMPARE(notices.size(), 0);
         QCOMPARE(f.entry("username"), saved);
         QCOMPARE(f.entry("display_name"), name.trimmed());
         QCOMPARE(f.server.received().last().body, "{\"display_name\":\"" + name.trimmed().toUtf8() +
