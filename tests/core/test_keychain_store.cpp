@@ -1,7 +1,44 @@
 #include "core/storage/keychain_store.h"
 #include "support/await.h"
 
+#include <QCoroSignal>
 #include <QTest>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+// The keychain item itself, by service and key, past the store.
+QCoro::Task<std::optional<QByteArray>> readRaw(QString service, QString key) {
+    QKeychain::ReadPasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    job.start();
+    co_await qCoro(&job, &QKeychain::Job::finished);
+    if (job.error() != QKeychain::NoError)
+        co_return std::nullopt;
+    co_return job.binaryData();
+}
+
+QCoro::Task<void> writeRaw(QString service, QString key, QByteArray data) {
+    QKeychain::WritePasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    job.setBinaryData(data);
+    job.start();
+    co_await qCoro(&job, &QKeychain::Job::finished);
+    if (job.error() != QKeychain::NoError)
+        throw SecureStoreError(job.errorString());
+}
+
+QCoro::Task<void> deleteRaw(QString service, QString key) {
+    QKeychain::DeletePasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    job.start();
+    co_await qCoro(&job, &QKeychain::Job::finished);
+}
+
+} // namespace
 
 // Runs against the real Secret Service of the session bus that the test script starts.
 class KeychainStoreTest : public QObject {
@@ -46,6 +83,57 @@ private slots:
         QCOMPARE(await(store.read("a")), std::optional<QString>("1"));
         QCOMPARE(await(store.read("b")), std::optional<QString>("2"));
         await(store.deleteAll());
+    }
+
+    void readManyAnswersFromOneItem() {
+        KeychainStore store(QStringLiteral("olvista.test.many"));
+        await(store.deleteAll());
+        await(store.write("a", "1"));
+        await(store.write("b", "2"));
+        const auto found = await(store.readMany({"a", "b", "missing"}));
+        QCOMPARE(found, (QMap<QString, QString>{{"a", "1"}, {"b", "2"}}));
+        await(store.deleteAll());
+    }
+
+    // Earlier versions kept the item under a key shared with any program using that name.
+    void aSessionUnderTheOldNameIsMovedOnce_data() {
+        QTest::addColumn<QByteArray>("legacy");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("our session")
+            << QByteArray(R"({"access_token":"old","user_id":"u1"})") << true;
+        QTest::newRow("another program's text") << QByteArray("hunter2") << false;
+        QTest::newRow("another program's object")
+            << QByteArray(R"({"access_token":"x","expires":3600})") << false;
+        QTest::newRow("no access token") << QByteArray(R"({"user_id":"u1"})") << false;
+    }
+    void aSessionUnderTheOldNameIsMovedOnce() {
+        QFETCH(QByteArray, legacy);
+        QFETCH(bool, ours);
+        const QString service = QStringLiteral("olvista.test.legacy");
+        const QString oldKey = KeychainStore::legacyItemKey();
+        await(KeychainStore(service).deleteAll());
+        await(writeRaw(service, oldKey, legacy));
+
+        KeychainStore store(service);
+        QCOMPARE(await(store.read("access_token")),
+                 ours ? std::optional<QString>("old") : std::optional<QString>());
+        // Ours is moved and the old item removed; anything else stays where it is, untouched.
+        QCOMPARE(await(readRaw(service, oldKey)),
+                 ours ? std::optional<QByteArray>() : std::optional<QByteArray>(legacy));
+        if (ours) {
+            KeychainStore later(service);
+            QCOMPARE(await(later.read("user_id")), std::optional<QString>("u1"));
+        }
+        await(store.deleteAll());
+        await(deleteRaw(service, oldKey));
+    }
+
+    void signingOutBeforeAnyReadAlsoEndsTheOldSession() {
+        const QString service = QStringLiteral("olvista.test.legacy-clear");
+        await(KeychainStore(service).deleteAll());
+        await(writeRaw(service, KeychainStore::legacyItemKey(), R"({"access_token":"old"})"));
+        await(KeychainStore(service).deleteAll());
+        QVERIFY(!await(KeychainStore(service).read("access_token")).has_value());
     }
 };
 

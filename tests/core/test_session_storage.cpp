@@ -38,8 +38,7 @@ private slots:
             m_store->setEntry("access_token", "");
         m_store->setEntry("refresh_token", "r");
         QVERIFY(!await(m_storage->load()).has_value());
-        // Nothing past the token is read when it is unusable.
-        QCOMPARE(m_store->readKeys(), QStringList{"access_token"});
+        QCOMPARE(m_store->readRoundTrips(), 1);
     }
 
     void loadFillsMissingKeysWithDefaults() {
@@ -74,7 +73,10 @@ private slots:
                  (QStringList{"access_token", "refresh_token", "user_id", "phone", "email",
                               "anon_phone", "username", "is_admin", "display_name"}));
         QCOMPARE(m_store->entries().value("is_admin"), QString("true"));
+        m_store->forgetHistory();
         const auto session = await(m_storage->load());
+        // The whole session in one round trip to the store.
+        QCOMPARE(m_store->readRoundTrips(), 1);
         const StoredSession expected{"access-1", "refresh-1", "u1", "+1 555", "ada@example.org",
                                      "+999 100", "ada",       true, "Ada",    false};
         QCOMPARE(*session, expected);

@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "core/logging.h"
 #include "core/storage/session_storage.h"
 #include "logout_controller.h"
 
@@ -267,14 +268,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     } catch (const RequestError &error) {
         failure = error;
     }
+    // The path only: the query may hold what the user searched for.
+    qCDebug(logHttp).noquote() << request.method << request.path << "failed:" << logText(*failure);
     co_return co_await recover(std::move(request), std::move(*failure));
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request) {
     QPointer self(this);
-    const auto session = co_await m_storage.load();
+    const auto accessToken = co_await m_storage.accessToken();
     throwIfGone(self);
-    auto *reply = dispatch(request, session ? session->accessToken : QString());
+    auto *reply = dispatch(request, accessToken.value_or(QString()));
     co_return co_await completion(reply, m_timeouts);
 }
 
@@ -288,12 +291,14 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     throwIfGone(self);
     if (!session || session->refreshToken.isEmpty())
         throw failure;
+    qCDebug(logHttp) << "refreshing the token pair after a 401";
 
     Json answer;
     bool refreshed = true;
     try {
         answer = co_await sharedRefresh(session->refreshToken);
-    } catch (const RequestError &) {
+    } catch (const RequestError &error) {
+        qCDebug(logHttp) << "the token refresh failed:" << logText(error);
         refreshed = false;
     }
     throwIfGone(self);
@@ -305,8 +310,10 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     // A token that is not text counts as absent, like a missing one.
     const auto accessToken = tokenIn(answer, "access_token");
     const auto refreshToken = tokenIn(answer, "refresh_token");
-    if (!accessToken || !refreshToken)
+    if (!accessToken || !refreshToken) {
+        qCDebug(logHttp) << "the refresh answer lacks a token; nothing is stored";
         throw failure;
+    }
     // Built as a named value: g++ 12 can destroy a braced temporary inside a co_await twice.
     SessionFields fields{.accessToken = *accessToken,
                          .anonPhone = session->anonPhone,
@@ -323,7 +330,8 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     request.marks.insert(QLatin1String(markRetried), true);
     try {
         co_return co_await send(std::move(request));
-    } catch (const RequestError &) {
+    } catch (const RequestError &error) {
+        qCDebug(logHttp) << "the repeated request failed:" << logText(error);
     }
     throwIfGone(self);
     co_await signOut();
@@ -364,9 +372,11 @@ QCoro::Task<void> HttpClient::signOut() {
     std::exception_ptr storeFailure;
     try {
         co_await m_storage.clear();
-    } catch (const SecureStoreError &) {
+    } catch (const SecureStoreError &error) {
+        qCDebug(logHttp) << "the store could not be emptied at sign-out:" << error.what();
         storeFailure = std::current_exception();
     }
+    qCDebug(logHttp) << "signing out: the session could not be renewed";
     logoutController().emitLogout();
     if (storeFailure)
         std::rethrow_exception(storeFailure);

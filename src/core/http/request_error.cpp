@@ -21,3 +21,9 @@ QString toString(RequestErrorKind kind) {
     }
     return {};
 }
+
+QString logText(const RequestError &error) {
+    return error.response
+               ? QStringLiteral("%1 %2").arg(toString(error.kind)).arg(error.response->status)
+               : toString(error.kind);
+}

@@ -30,3 +30,7 @@ struct RequestError {
     std::optional<QString> message;
     std::optional<HttpResponse> response;
 };
+
+// For the logs: the kind and the status only. The message can hold a URL with its query, and the
+// body whatever the server echoed.
+QString logText(const RequestError &error);

@@ -19,15 +19,30 @@ void MemoryStore::failIfAsked(bool writing) const {
         throw SecureStoreError(QStringLiteral("memory store set to fail"));
 }
 
-QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
+QCoro::Task<void> MemoryStore::answerRead(const QStringList &keys) {
     for (int turn = 0; turn < m_turnsPerRead; ++turn)
         co_await nextTurn();
     failIfAsked(false);
-    m_readKeys.append(key);
+    m_readKeys.append(keys);
+    ++m_readRoundTrips;
+}
+
+QCoro::Task<std::optional<QString>> MemoryStore::read(QString key) {
+    co_await answerRead(QStringList(key));
     const auto found = m_entries.constFind(key);
     if (found == m_entries.constEnd())
         co_return std::nullopt;
     co_return *found;
+}
+
+QCoro::Task<QMap<QString, QString>> MemoryStore::readMany(QStringList keys) {
+    co_await answerRead(keys);
+    QMap<QString, QString> found;
+    for (const QString &key : std::as_const(keys)) {
+        if (m_entries.contains(key))
+            found.insert(key, m_entries.value(key));
+    }
+    co_return found;
 }
 
 QCoro::Task<void> MemoryStore::write(QString key, QString value) {

@@ -10,6 +10,7 @@
 class MemoryStore : public SecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<QMap<QString, QString>> readMany(QStringList keys) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> deleteAll() override;
 
@@ -24,17 +25,22 @@ public:
     void setEntry(const QString &key, const QString &value) { m_entries.insert(key, value); }
     const QStringList &writtenKeys() const { return m_writtenKeys; }
     QStringList readKeys() const { return m_readKeys; }
+    // Reads answered, one per read() or readMany(): what a real store pays a round trip for.
+    int readRoundTrips() const { return m_readRoundTrips; }
     void forgetHistory() {
         m_writtenKeys.clear();
         m_readKeys.clear();
+        m_readRoundTrips = 0;
     }
 
 private:
     void failIfAsked(bool writing) const;
+    QCoro::Task<void> answerRead(const QStringList &keys);
 
     QMap<QString, QString> m_entries;
     QStringList m_writtenKeys;
     QStringList m_readKeys;
+    int m_readRoundTrips = 0;
     bool m_failing = false;
     bool m_failingWrites = false;
     int m_turnsPerRead = 1;

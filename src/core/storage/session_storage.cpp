@@ -4,33 +4,38 @@ namespace {
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+// Every key load() reads.
+QStringList sessionKeys() {
+    return {QStringLiteral("access_token"), QStringLiteral("refresh_token"),
+            QStringLiteral("user_id"),      QStringLiteral("phone"),
+            QStringLiteral("email"),        QStringLiteral("anon_phone"),
+            QStringLiteral("username"),     QStringLiteral("is_admin"),
+            QStringLiteral("display_name"), QStringLiteral("profile_setup_done")};
+}
 } // namespace
 
 SessionStorage::SessionStorage(std::shared_ptr<SecureStore> store) : m_store(std::move(store)) {}
 
 QCoro::Task<std::optional<StoredSession>> SessionStorage::load() {
     const auto lock = co_await m_mutex.lock();
-    auto &store = *m_store;
-    const auto text = [&store](const QString &key) -> QCoro::Task<QString> {
-        co_return (co_await store.read(key)).value_or(QString());
-    };
-
-    const auto accessToken = co_await store.read(QStringLiteral("access_token"));
-    if (!accessToken || accessToken->isEmpty())
-        co_return std::nullopt;
+    // One round trip for the whole session: each read of a keychain is a call to another process.
+    const auto values = co_await m_store->readMany(sessionKeys());
+    const auto text = [&values](const char *key) { return values.value(QLatin1String(key)); };
 
     StoredSession session;
-    session.accessToken = *accessToken;
-    session.refreshToken = co_await text(QStringLiteral("refresh_token"));
-    session.userId = co_await text(QStringLiteral("user_id"));
-    session.phone = co_await text(QStringLiteral("phone"));
-    session.email = co_await text(QStringLiteral("email"));
-    session.anonPhone = co_await text(QStringLiteral("anon_phone"));
-    session.username = co_await text(QStringLiteral("username"));
-    session.isAdmin = co_await text(QStringLiteral("is_admin")) == QLatin1String("true");
-    session.displayName = co_await text(QStringLiteral("display_name"));
-    session.profileSetupDone =
-        co_await text(QStringLiteral("profile_setup_done")) == QLatin1String("true");
+    session.accessToken = text("access_token");
+    if (session.accessToken.isEmpty())
+        co_return std::nullopt;
+    session.refreshToken = text("refresh_token");
+    session.userId = text("user_id");
+    session.phone = text("phone");
+    session.email = text("email");
+    session.anonPhone = text("anon_phone");
+    session.username = text("username");
+    session.isAdmin = text("is_admin") == QLatin1String("true");
+    session.displayName = text("display_name");
+    session.profileSetupDone = text("profile_setup_done") == QLatin1String("true");
     co_return session;
 }
 

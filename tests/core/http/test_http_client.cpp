@@ -56,7 +56,11 @@ private slots:
         fixture.signIn(QStringLiteral("access-A"));
         await(fixture.client.send(get("/x")));
         fixture.store->setEntry(QStringLiteral("access_token"), QStringLiteral("access-B"));
+        fixture.store->forgetHistory();
         await(fixture.client.send(get("/x")));
+        // One round trip to the store per request, the token alone.
+        QCOMPARE(fixture.store->readRoundTrips(), 1);
+        QCOMPARE(fixture.store->readKeys(), QStringList{"access_token"});
 
         const auto seen = fixture.server.received();
         QCOMPARE(seen.size(), 3);
