@@ -1,7 +1,9 @@
 #include "olvista_app.h"
 
+#include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
+#include "platform_setup.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -12,7 +14,8 @@ QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
     try {
         const auto session = co_await storage.load();
         co_return session ? AuthStatus::authenticated : AuthStatus::initial;
-    } catch (const SecureStoreError &) {
+    } catch (const SecureStoreError &error) {
+        qCDebug(logStorage) << "the stored session could not be read at start:" << error.what();
         co_return AuthStatus::initial;
     }
 }
@@ -34,6 +37,10 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     overrides.sessionStorage = std::move(storage);
     overrides.initialStatus = status;
     m_registry = std::make_unique<Registry>(std::move(overrides));
+
+    // Formats and icons must be in place before the first view is built.
+    useFixedLocale();
+    iconFontFamily();
 
     // The style is fixed for the life of the process once any view is loaded.
     const auto style = QStringLiteral("Material");

@@ -1,11 +1,16 @@
 #include "app/olvista_app.h"
+#include "app/platform_setup.h"
 #include "core/router.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/auth/auth_provider.h"
 #include "support/await.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -14,6 +19,32 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        m_iconFontInstalled = QFontDatabase::families().contains(QStringLiteral("Material Icons"));
+    }
+
+    void iconsAndFormatsDoNotDependOnTheMachine() {
+        QVERIFY2(!m_iconFontInstalled,
+                 "run through ctest, whose font set leaves out any installed icon font");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        OlvistaApp app;
+        await(app.start(std::make_shared<SessionStorage>(std::make_shared<MemoryStore>())));
+
+        QCOMPARE(QLocale().name(), QString("en_US"));
+        QCOMPARE(QLocale().toString(1234.5, 'f', 1), QString("1,234.5"));
+
+        // Loaded by the start itself, from the executable.
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
+        QCOMPARE(iconFontFamily(), QStringLiteral("Material Icons"));
+        QQmlComponent component(app.engine());
+        component.setData("import Olvista\nAppIcon { name: \"arrow_back\"; size: 24 }", QUrl());
+        const std::unique_ptr<QObject> icon(component.create());
+        QVERIFY2(icon, qPrintable(component.errorString()));
+        QCOMPARE(QFontInfo(icon->property("font").value<QFont>()).family(), iconFontFamily());
+        // The ligature draws one icon-sized glyph, not the icon's name as a word.
+        QVERIFY(icon->property("implicitWidth").toReal() <= 30);
+    }
+
     void firstLocationFollowsTheStore_data() {
         QTest::addColumn<QVariantMap>("entries");
         QTest::addColumn<bool>("failing");
@@ -77,6 +108,9 @@ private slots:
         QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->property("location"),
                  QVariant("/login"));
     }
+
+private:
+    bool m_iconFontInstalled = false;
 };
 
 QTEST_MAIN(StartupTest)

@@ -1,7 +1,8 @@
 import QtQuick
 import Olvista
 
-// An icon from the system's Material icon font, named by its ligature (e.g. "send").
+// An icon from the Material icon font embedded in the executable, named by its ligature
+// (e.g. "send").
 Text {
     property string name
     property int size: 24
