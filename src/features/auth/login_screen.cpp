@@ -9,7 +9,9 @@
 
 namespace {
 bool isValidEmail(const QString &email) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    // Without Unicode properties "\s" is ASCII white space only and lets a no-break space in.
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern.match(email).hasMatch();
 }
 } // namespace

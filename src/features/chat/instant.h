@@ -12,9 +12,11 @@ struct Instant {
 
     static Instant nowLocal();
     static Instant fromMicros(qint64 micros, bool utc = false) { return {micros, utc}; }
-    // An ISO 8601 date, optionally with a time, fractional seconds and a zone ("Z" or an
-    // offset); "T" or a space between date and time. With a zone the instant is in UTC,
-    // without one it is local time. None when the text is not such a date-time.
+    // An ISO 8601 date (calendar, ordinal or week; extended or basic format), optionally with
+    // a time down to hours, minutes or seconds whose last part may have a fraction ("." or
+    // ","), and a zone ("Z" or an offset); "T" or a space between date and time. With a zone
+    // the instant is in UTC, without one it is local time. None when the text is not such a
+    // date-time.
     static std::optional<Instant> parse(const QString &text);
 
     // Milliseconds only, in the instant's own UTC or local time.

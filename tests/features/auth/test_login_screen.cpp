@@ -16,6 +16,12 @@ private slots:
         QTest::newRow("no point after the @") << "ann@example" << false;
         QTest::newRow("two @") << "ann@lee@example.org" << false;
         QTest::newRow("blank inside") << "ann lee@example.org" << false;
+        QTest::newRow("no-break space inside")
+            << QString::fromUtf8("ann\u00a0lee@example.org") << false;
+        QTest::newRow("em space inside") << QString::fromUtf8("ann@exam\u2003ple.org") << false;
+        QTest::newRow("line separator inside")
+            << QString::fromUtf8("ann@example.\u2028org") << false;
+        QTest::newRow("tab inside") << "ann@example.\torg" << false;
         QTest::newRow("nothing before the @") << "@example.org" << false;
         QTest::newRow("empty") << "  " << false;
     }

@@ -31,6 +31,8 @@ private slots:
     void readAndDuration();
     void instants_data();
     void instants();
+    void refusedInstants_data();
+    void refusedInstants();
     void wrongKindsFailTheReading_data();
     void wrongKindsFailTheReading();
     void copyWithTellsNotGivenFromNone();
@@ -117,6 +119,27 @@ void TestChatMessage::instants_data() {
         << "2024-03-01T05:00-0500" << micros(QDateTime(day, QTime(10, 0), Qt::UTC)) << true;
     QTest::newRow("date only") << "2024-03-01" << micros(QDateTime(day, QTime(0, 0), Qt::LocalTime))
                                << false;
+    const qint64 tenUtc = micros(QDateTime(day, QTime(10, 0), Qt::UTC));
+    QTest::newRow("basic format") << "20240301T100000Z" << tenUtc << true;
+    QTest::newRow("basic format, hours and minutes, basic offset")
+        << "20240301T1230+0230" << tenUtc << true;
+    QTest::newRow("hour only, local")
+        << "2024-03-01T10" << micros(QDateTime(day, QTime(10, 0), Qt::LocalTime)) << false;
+    QTest::newRow("hour-only offset") << "2024-03-01T12:00:00+02" << tenUtc << true;
+    QTest::newRow("comma as decimal sign")
+        << "2024-03-01T10:00:00,5Z" << micros(QDateTime(day, QTime(10, 0, 0, 500), Qt::UTC))
+        << true;
+    QTest::newRow("fraction of an hour")
+        << "2024-03-01T10.25Z" << micros(QDateTime(day, QTime(10, 15), Qt::UTC)) << true;
+    QTest::newRow("fraction of a minute")
+        << "2024-03-01T10:00,5Z" << micros(QDateTime(day, QTime(10, 0, 30), Qt::UTC)) << true;
+    QTest::newRow("ordinal date") << "2024-061T10:00Z" << tenUtc << true;
+    QTest::newRow("week date") << "2024-W09-5T10:00Z" << tenUtc << true;
+    QTest::newRow("week date, basic") << "2024W095T10Z" << tenUtc << true;
+    QTest::newRow("24:00 ends the day")
+        << "2024-02-29T24:00Z" << micros(QDateTime(day, QTime(0, 0), Qt::UTC)) << true;
+    QTest::newRow("leap second") << "2024-02-29T23:59:60Z"
+                                 << micros(QDateTime(day, QTime(0, 0), Qt::UTC)) << true;
 }
 
 void TestChatMessage::instants() {
@@ -137,6 +160,20 @@ void TestChatMessage::instants() {
     const ChatMessage garbled = read(R"({"created_at":"2024-13-45T99:00:00Z"})");
     QVERIFY(!garbled.createdAt.utc);
     QVERIFY(qAbs(garbled.createdAt.microsSinceEpoch - now) < 5'000'000);
+}
+
+void TestChatMessage::refusedInstants_data() {
+    QTest::addColumn<QString>("text");
+    for (const char *text :
+         {"yesterday", "2024-13-01", "2024-02-30", "2023-366", "2024-000", "2024-W54-1",
+          "2024-W00-1", "2024-03-01T25:00Z", "2024-03-01T24:00:01Z", "2024-03-01T10:60Z",
+          "2024-03-01T10:00+24:00", "2024-03-01Z", "2024-03-01T10:00:00.Z", "2024-03-01T1"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void TestChatMessage::refusedInstants() {
+    QFETCH(QString, text);
+    QVERIFY(!Instant::parse(text).has_value());
 }
 
 void TestChatMessage::wrongKindsFailTheReading_data() {
