@@ -1,5 +1,7 @@
 #include "ws_client.h"
 
+#include "core/logging.h"
+
 #include <QWebSocket>
 
 namespace {
@@ -67,9 +69,14 @@ void WsClient::open() {
     // Listeners go on before opening, so a frame sent right after the handshake is not missed.
     QObject::connect(channel, &QWebSocket::connected, this, &WsClient::onHandshakeDone);
     QObject::connect(channel, &QWebSocket::textMessageReceived, this, &WsClient::onFrame);
+    // The socket's own error text can quote the URL, and with it the token: the code alone.
     QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     &WsClient::scheduleReconnect);
+                     [this](QAbstractSocket::SocketError error) {
+                         qCDebug(logWs) << "connection failed:" << error;
+                         scheduleReconnect();
+                     });
     QObject::connect(channel, &QWebSocket::disconnected, this, &WsClient::scheduleReconnect);
+    qCDebug(logWs) << "connecting to" << m_baseUrl.host() << "port" << m_baseUrl.port();
     channel->open(connectionUrl(m_baseUrl, *m_token));
 }
 
@@ -81,6 +88,7 @@ QCoro::Task<void> WsClient::reopen() {
             token = co_await m_tokenSource();
         } catch (...) {
             // An unreadable store leaves the token as it was; the attempt goes ahead.
+            qCDebug(logWs) << "the token for the reconnect could not be read";
         }
         if (!self || m_disposed)
             co_return;
@@ -91,6 +99,7 @@ QCoro::Task<void> WsClient::reopen() {
 }
 
 void WsClient::onHandshakeDone() {
+    qCDebug(logWs) << "connected";
     m_handshakeDone = true;
     // A send can end the connection at once, which releases the channel.
     for (const QString &frame : std::exchange(m_heldFrames, {})) {
@@ -104,8 +113,11 @@ void WsClient::onHandshakeDone() {
 
 void WsClient::onFrame(const QString &text) {
     auto event = decode(text);
-    if (!event)
+    if (!event) {
+        qCDebug(logWs) << "a frame that is not an event was dropped," << text.size()
+                       << "characters";
         return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, event = std::move(*event)] {
@@ -130,6 +142,7 @@ void WsClient::scheduleReconnect() {
     releaseChannel();
     if (m_disposed || !m_token)
         return;
+    qCDebug(logWs) << "connection ended; reconnecting in" << m_reconnectTimer.interval() << "ms";
     m_reconnectTimer.start();
 }
 

@@ -1,5 +1,7 @@
 #include "scripted_ws_server.h"
 
+#include "tcp_relay.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -38,24 +40,10 @@ void ScriptedWsServer::route(QTcpSocket *socket) {
         disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
         m_server->handleConnection(socket);
     } else if (m_forwardPort) {
-        pipe(socket);
+        relayTo(socket, *m_forwardPort);
     } else {
         socket->abort();
     }
-}
-
-void ScriptedWsServer::pipe(QTcpSocket *client) {
-    auto *upstream = new QTcpSocket(client);
-    const auto flush = [](QTcpSocket *from, QTcpSocket *to) {
-        if (to->state() == QAbstractSocket::ConnectedState)
-            to->write(from->readAll());
-    };
-    connect(upstream, &QTcpSocket::connected, client, [=] { flush(client, upstream); });
-    connect(client, &QTcpSocket::readyRead, upstream, [=] { flush(client, upstream); });
-    connect(upstream, &QTcpSocket::readyRead, client, [=] { flush(upstream, client); });
-    connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
-    upstream->connectToHost(QHostAddress::LocalHost, *m_forwardPort);
 }
 
 void ScriptedWsServer::stop() {

@@ -51,7 +51,6 @@ signals:
 
 private:
     void route(QTcpSocket *socket);
-    void pipe(QTcpSocket *client);
     void accept();
 
     QTcpServer m_front;

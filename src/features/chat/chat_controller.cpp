@@ -2,11 +2,13 @@
 
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
+#include "core/logging.h"
 #include "core/storage/session_storage.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +43,39 @@ void upsertInto(MessageList &messages, ChatMessagePtr message) {
         messages[index] = std::move(message);
 }
 
+// A message's receipt never goes back: a read mark that arrived over the socket stays when an
+// older copy of the message (an answer, a page) comes later.
+ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr &known) {
+    const bool furtherAlong = known && known->status > incoming.status;
+    return std::make_shared<const ChatMessage>(furtherAlong ? incoming.copyWith(known->status)
+                                                            : incoming);
+}
+
+bool isPlaceholder(const ChatMessage &message) {
+    return message.id.startsWith(QLatin1String("local-"));
+}
+
+// Merges the newest messages as the server lists them (newest first) into the list: known ids
+// are updated in place, new ones go right after the newer message before them in the page, or
+// in front (behind the placeholders of sends in flight) when none is. Nothing already listed
+// moves, so the older pages and the view's position stay.
+MessageList mergedNewest(const MessageList &current, const MessageList &newest) {
+    MessageList messages = current;
+    qsizetype insertAt = 0;
+    while (insertAt < messages.size() && isPlaceholder(*messages[insertAt]))
+        ++insertAt;
+    for (const auto &message : newest) {
+        const qsizetype known = indexOf(messages, message->id);
+        if (known < 0) {
+            messages.insert(insertAt++, message);
+            continue;
+        }
+        messages[known] = keepingReceipt(*message, messages[known]);
+        insertAt = std::max(insertAt, known + 1);
+    }
+    return messages;
+}
+
 MessageList without(const MessageList &messages, const QString &id) {
     if (indexOf(messages, id) < 0)
         return messages;
@@ -57,8 +92,10 @@ MessageList without(const MessageList &messages, const QString &id) {
 QCoro::Task<void> markRead(ApiClient &api, QString chatId) {
     try {
         co_await api.markChatRead(std::move(chatId));
-    } catch (const RequestError &) {
-    } catch (const std::exception &) {
+    } catch (const RequestError &error) {
+        qCDebug(logChat) << "read mark failed:" << logText(error);
+    } catch (const std::exception &error) {
+        qCDebug(logChat) << "read mark failed:" << error.what();
     }
 }
 
@@ -92,8 +129,9 @@ QCoro::Task<void> ChatController::init() {
     std::optional<StoredSession> session;
     try {
         session = co_await m_storage.load();
-    } catch (const SecureStoreError &) {
+    } catch (const SecureStoreError &error) {
         // An unreadable store is treated like a missing session: the page is still asked for.
+        qCDebug(logChat) << "the session could not be read:" << error.what();
     }
     if (!self || m_disposed)
         co_return;
@@ -110,8 +148,10 @@ QCoro::Task<void> ChatController::loadInitial() {
     std::optional<MessageList> loaded;
     try {
         loaded = readPage(co_await m_api.listMessages(m_chatId));
-    } catch (const RequestError &) {
-    } catch (const std::exception &) {
+    } catch (const RequestError &error) {
+        qCDebug(logChat) << "the first page failed:" << logText(error);
+    } catch (const std::exception &error) {
+        qCDebug(logChat) << "the first page could not be read:" << error.what();
     }
     if (!self || m_disposed)
         co_return;
@@ -137,8 +177,10 @@ QCoro::Task<void> ChatController::loadOlder() {
     std::optional<MessageList> page;
     try {
         page = readPage(co_await m_api.listMessages(m_chatId, cursor));
-    } catch (const RequestError &) {
-    } catch (const std::exception &) {
+    } catch (const RequestError &error) {
+        qCDebug(logChat) << "an older page failed:" << logText(error);
+    } catch (const std::exception &error) {
+        qCDebug(logChat) << "an older page could not be read:" << error.what();
     }
     if (!self)
         co_return;
@@ -189,6 +231,7 @@ void ChatController::connectWs() {
         m_ws->deleteLater();
     }
     m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.reconnectDelay, this);
+    m_handshakes = 0;
     m_ws->setOnConnected([this] { onWsConnected(); });
     // A token refreshed while the conversation is open is picked up by the next reconnect.
     m_ws->setTokenSource([&storage = m_storage] { return storage.accessToken(); });
@@ -197,8 +240,73 @@ void ChatController::connectWs() {
 }
 
 void ChatController::onWsConnected() {
-    if (m_ws)
-        m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
+    if (!m_ws)
+        return;
+    m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
+    // Events sent while the connection was down are lost; the newest page brings them back.
+    if (++m_handshakes > 1)
+        QCoro::connect(catchUp(), this, [] {});
+}
+
+QCoro::Task<void> ChatController::catchUp() {
+    if (m_catchUpInFlight) {
+        m_catchUpAgain = true;
+        co_return;
+    }
+    m_catchUpInFlight = true;
+    QPointer self(this);
+    do {
+        m_catchUpAgain = false;
+        const QPointer<WsClient> ws = m_ws;
+        const auto newest = co_await newestUntilKnown();
+        if (!self)
+            co_return;
+        // A retry meanwhile starts from a fresh first page and a new connection.
+        if (m_disposed || m_ws != ws || m_state.initialLoading || !newest)
+            break;
+        // Messages from the other side that were missed are read now, as if they had come live.
+        const bool othersMissed =
+            std::any_of(newest->cbegin(), newest->cend(), [this](const ChatMessagePtr &message) {
+                return message->senderId != m_myUserId &&
+                       indexOf(m_state.messages, message->id) < 0;
+            });
+        replaceState(m_state.copyWith({.messages = mergedNewest(m_state.messages, *newest)}));
+        if (othersMissed)
+            loadNewerUnread();
+    } while (m_catchUpAgain);
+    m_catchUpInFlight = false;
+}
+
+// The newest page, followed by older ones while none of their messages is already listed, so a
+// long outage leaves no hole between what was listed and what came since. None on a failure.
+QCoro::Task<std::optional<MessageList>> ChatController::newestUntilKnown() {
+    constexpr int maxPages = 10;
+    QPointer self(this);
+    MessageList fetched;
+    std::optional<QString> cursor;
+    for (int pages = 0; pages < maxPages; ++pages) {
+        MessageList page;
+        try {
+            page = readPage(co_await m_api.listMessages(m_chatId, cursor));
+        } catch (const RequestError &error) {
+            qCDebug(logChat) << "catching up after a reconnect failed:" << logText(error);
+            co_return std::nullopt;
+        } catch (const std::exception &) {
+            qCDebug(logChat) << "catching up after a reconnect: the page could not be read";
+            co_return std::nullopt;
+        }
+        if (!self || m_disposed)
+            co_return std::nullopt;
+        fetched.append(page);
+        const bool reachesKnown =
+            std::any_of(page.cbegin(), page.cend(), [this](const ChatMessagePtr &message) {
+                return indexOf(m_state.messages, message->id) >= 0;
+            });
+        if (reachesKnown || page.size() < pageSize || m_state.messages.isEmpty())
+            break;
+        cursor = cursorFor(page.last()->createdAt);
+    }
+    co_return fetched;
 }
 
 QCoro::Task<void> ChatController::send(QString text) {
@@ -214,8 +322,10 @@ QCoro::Task<void> ChatController::send(QString text) {
     std::optional<ChatMessage> accepted;
     try {
         accepted = ChatMessage::fromJson(co_await m_api.sendMessage(m_chatId, trimmed));
-    } catch (const RequestError &) {
-    } catch (const std::exception &) {
+    } catch (const RequestError &error) {
+        qCDebug(logChat) << "sending a message failed:" << logText(error);
+    } catch (const std::exception &error) {
+        qCDebug(logChat) << "the sent message's answer could not be read:" << error.what();
     }
     if (!self)
         co_return;
@@ -243,8 +353,10 @@ QCoro::Task<void> ChatController::sendVoice(qint64 durationMs, QString path) {
         if (url.isEmpty())
             throw std::runtime_error("missing media url");
         accepted = ChatMessage::fromJson(co_await api.sendVoiceMessage(chatId, durationMs, url));
-    } catch (const RequestError &) {
-    } catch (const std::exception &) {
+    } catch (const RequestError &error) {
+        qCDebug(logChat) << "sending a voice note failed:" << logText(error);
+    } catch (const std::exception &error) {
+        qCDebug(logChat) << "sending a voice note failed:" << error.what();
     }
     deleteTemp(path);
     if (!self)
@@ -286,13 +398,9 @@ void ChatController::settlePlaceholder(const QString &localId,
             m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
         return;
     }
-    // The answer can arrive after live events about the same message: a read mark that came
-    // over the socket meanwhile must not fall back to the answer's older receipt.
+    // The answer can arrive after live events about the same message.
     const qsizetype known = indexOf(messages, accepted->id);
-    const bool furtherAlong = known >= 0 && messages[known]->status > accepted->status;
-    upsertInto(messages,
-               std::make_shared<const ChatMessage>(
-                   furtherAlong ? accepted->copyWith(messages[known]->status) : *accepted));
+    upsertInto(messages, keepingReceipt(*accepted, known >= 0 ? messages[known] : nullptr));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
     loadNewerUnread();
 }
@@ -348,7 +456,8 @@ void ChatController::onWsEvent(const WsEvent &event) {
             handleDeleted(event.payload);
         else if (event.type == QLatin1String("typing"))
             handleTyping(event.payload);
-    } catch (const Json::exception &) {
+    } catch (const Json::exception &error) {
+        qCDebug(logChat) << "a live event was dropped:" << event.type << error.what();
     }
 }
 

@@ -71,6 +71,8 @@ private:
     void loadNewerUnread();
     void connectWs();
     void onWsConnected();
+    QCoro::Task<void> catchUp();
+    QCoro::Task<std::optional<MessageList>> newestUntilKnown();
     void onWsEvent(const WsEvent &event);
 
     ChatMessagePtr placeholder(QString content, QString type,
@@ -105,6 +107,10 @@ private:
     std::optional<QString> m_token;
     qint64 m_lastTypingSentAt = 0;
     bool m_olderInFlight = false;
+    // Handshakes of the current connection; every one after the first follows a lost connection.
+    int m_handshakes = 0;
+    bool m_catchUpInFlight = false;
+    bool m_catchUpAgain = false;
     bool m_sending = false;
     bool m_disposed = false;
 };

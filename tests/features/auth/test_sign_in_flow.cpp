@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 #include "core/http/api_client.h"
+#include "core/logging.h"
+#include "core/ws_client.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -79,12 +81,37 @@ private:
     QUrl m_url;
 };
 
+// Everything the client logs while it is installed, every category on.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("olvista.*=true"));
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                               const QString &message) {
+            lines().append(QString::fromLatin1(context.category) + QLatin1String(": ") + message);
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList &lines() {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 class SignInFlowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void nothingSecretIsLogged();
     void aNewUserSignsInThroughTheThreeViews() {
         ReferenceServer server;
         QVERIFY(server.url().isValid() && !server.url().isEmpty());
@@ -135,6 +162,53 @@ private slots:
         QCOMPARE(again.router().locations(), QStringList{"/chats"});
     }
 };
+
+// A sign-in with a mistyped code, a request with an expired token that is refreshed and
+// repeated, and a live connection, every logging category on: no token and no code reaches the
+// log, though the failures and the connection are logged.
+void SignInFlowTest::nothingSecretIsLogged() {
+    ReferenceServer server;
+    QVERIFY(server.url().isValid() && !server.url().isEmpty());
+    AppFixture app(server.url());
+    QVERIFY(app.start());
+    LogCapture log;
+    QVERIFY(logHttp().isDebugEnabled() && logWs().isDebugEnabled());
+
+    auto &auth = app.auth();
+    QCOMPARE(await(auth.requestCode("cy@example.org", AuthMode::registration)).error, std::nullopt);
+    QString code;
+    QTRY_VERIFY(!(code = server.latestCode("cy@example.org")).isEmpty());
+    const QString wrongCode =
+        code == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+    QVERIFY(await(auth.verifyCode(wrongCode)).error.has_value());
+    QCOMPARE(await(auth.verifyCode(code)).error, std::nullopt);
+    const QString firstAccess = app.store->entries().value("access_token");
+    const QString firstRefresh = app.store->entries().value("refresh_token");
+    QVERIFY(!firstAccess.isEmpty() && !firstRefresh.isEmpty());
+
+    const QString expired = QStringLiteral("expired-access-token-x");
+    app.store->setEntry("access_token", expired);
+    const auto me = await(app.app.registry()->apiClientProvider().me());
+    QVERIFY(me.contains("user"));
+    const QString secondAccess = app.store->entries().value("access_token");
+    const QString secondRefresh = app.store->entries().value("refresh_token");
+    QVERIFY(secondAccess != expired && secondRefresh != firstRefresh);
+
+    WsClient live(server.url(), std::chrono::milliseconds(100));
+    bool connected = false;
+    live.setOnConnected([&connected] { connected = true; });
+    live.connect(secondAccess);
+    QTRY_VERIFY(connected);
+
+    const QStringList lines = LogCapture::lines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains("verify-code failed"), qPrintable(all));
+    QVERIFY2(all.contains("refreshing the token pair"), qPrintable(all));
+    QVERIFY2(all.contains("olvista.ws: connected"), qPrintable(all));
+    for (const QString &secret :
+         {code, wrongCode, firstAccess, firstRefresh, expired, secondAccess, secondRefresh})
+        QVERIFY2(!all.contains(secret), qPrintable(all));
+}
 
 QTEST_MAIN(SignInFlowTest)
 #include "test_sign_in_flow.moc"

@@ -67,7 +67,8 @@ inline QStringList idsOf(const ChatState &state) {
 // watched by a message list model under QAbstractItemModelTester, whose row signals feed a
 // mirror.
 struct ChatFixture {
-    ChatFixture() : client(storage, ws.baseUrl(), {2000ms, 2000ms}), api(client) {
+    explicit ChatFixture(HttpTimeouts timeouts = {2000ms, 2000ms})
+        : client(storage, ws.baseUrl(), timeouts), api(client) {
         ws.forwardTo(http.port());
         store->setEntry(QStringLiteral("access_token"), QStringLiteral("tok-1"));
         store->setEntry(QStringLiteral("refresh_token"), QStringLiteral("ref-1"));

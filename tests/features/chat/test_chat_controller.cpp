@@ -25,6 +25,8 @@ private slots:
     void closingDuringTheFirstLoadChangesNothing();
     void retryAfterAFailedLoadLeavesOneConnection();
     void subscribesAfterEveryHandshakeWithTheTokenStoredThen();
+    void aReconnectCatchesUpWithTheNewestMessages_data();
+    void aReconnectCatchesUpWithTheNewestMessages();
     void noSessionLoadsWithoutConnecting();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
@@ -211,6 +213,82 @@ void TestChatController::subscribesAfterEveryHandshakeWithTheTokenStoredThen() {
     QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), f.ws.connectionCount(), kWaitMs);
     for (const QString &text : f.ws.frames())
         QCOMPARE(text, QStringLiteral(R"({"type":"subscribe","chat_id":"c1"})"));
+}
+
+void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
+    QTest::addColumn<QList<Json>>("catchUpPages");
+    QTest::addColumn<bool>("sendInFlight");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("newestContent");
+    QTest::addColumn<ReceiptStatus>("newestStatus");
+    QTest::addColumn<int>("readMarks");
+
+    // Listed before the drop: m3 (newest, from u2) to m0.
+    Json edited = messageJson(QStringLiteral("m3"), QStringLiteral("u2"), 3);
+    edited["content"] = "changed";
+    edited["read"] = true;
+    QTest::newRow("missed messages come in front")
+        << QList<Json>{pageJson(4, 2)} << false << QStringList{"m5", "m4", "m3", "m2", "m1", "m0"}
+        << "text m5" << ReceiptStatus::delivered << 1;
+    QTest::newRow("known messages are updated in place, nothing doubled")
+        << QList<Json>{Json::array({edited, messageJson(QStringLiteral("m2"), "me", 2)})} << false
+        << QStringList{"m3", "m2", "m1", "m0"} << "changed" << ReceiptStatus::read << 0;
+    QTest::newRow("a send in flight keeps its placeholder in front")
+        << QList<Json>{pageJson(3, 2)} << true << QStringList{"local", "m4", "m3", "m2", "m1", "m0"}
+        << "text m4" << ReceiptStatus::delivered << 0;
+    // A full page of unknown messages: older pages follow until one reaches a listed message.
+    QStringList all;
+    for (int i = 100; i >= 0; --i)
+        all.append(QStringLiteral("m%1").arg(i));
+    QTest::newRow("an outage longer than a page leaves no hole")
+        << QList<Json>{pageJson(50, 51), pageJson(48, 3)} << false << all << "text m100"
+        << ReceiptStatus::delivered << 1;
+}
+
+void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
+    QFETCH(QList<Json>, catchUpPages);
+    QFETCH(bool, sendInFlight);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, newestContent);
+    QFETCH(ReceiptStatus, newestStatus);
+    QFETCH(int, readMarks);
+    // Long time-outs: a held send stays in flight for the whole test.
+    ChatFixture f({60s, 60s});
+    QList<ScriptedHttpServer::Answer> pages{answer(pageJson(4))};
+    for (const Json &page : catchUpPages)
+        pages.append(answer(page));
+    f.http.script("GET", "/chats/c1/messages", pages);
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.http.script("POST", "/chats/c1/messages", {{.hold = true}});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    if (sendInFlight) {
+        QCoro::connect(f.controller->send(QStringLiteral("on its way")), f.controller.get(), [] {});
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
+    }
+
+    f.ws.closeConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()).size(), expected.size(), kWaitMs);
+    QStringList ids = idsOf(f.controller->state());
+    if (sendInFlight && ids.first().startsWith(QStringLiteral("local-")))
+        ids.first() = QStringLiteral("local");
+    QCOMPARE(ids, expected);
+    // The page's copy of a listed message arrives without changing the rows.
+    const int newest = sendInFlight ? 1 : 0;
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages[newest]->content, newestContent,
+                              kWaitMs);
+    QCOMPARE(f.controller->state().messages[newest]->status, newestStatus);
+    QVERIFY(f.modelMatchesState());
+    QVERIFY(f.controller->state().hasMore);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), readMarks, kWaitMs);
+
+    // The first handshake loaded nothing beyond the first page; the catch-up starts from the
+    // newest page and goes back by the cursor of the oldest message it received.
+    const auto requests = f.http.received("GET", "/chats/c1/messages");
+    QCOMPARE(requests.size(), 1 + catchUpPages.size());
+    QVERIFY(!queryOf(requests[1]).contains(QStringLiteral("before")));
+    if (catchUpPages.size() > 1)
+        QVERIFY(queryOf(requests[2]).contains(QStringLiteral("before=2024-03-01T10:51:00Z")));
 }
 
 void TestChatController::noSessionLoadsWithoutConnecting() {

@@ -4,6 +4,7 @@
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "support/await.h"
+#include "support/tcp_relay.h"
 #include "test_server.h"
 
 #include <QTemporaryDir>
@@ -19,9 +20,8 @@ constexpr int kWaitMs = 10000;
 
 // One signed-in user of the reference server with the conversation open.
 struct Participant {
-    Participant(const TestServer &server, const olvista::test::Session &session,
-                const QString &chatId)
-        : userId(session.userId), client(storage, QUrl(server.origin())), api(client) {
+    Participant(const QUrl &baseUrl, const olvista::test::Session &session, const QString &chatId)
+        : userId(session.userId), client(storage, baseUrl), api(client) {
         store->setEntry(QStringLiteral("access_token"), session.access);
         store->setEntry(QStringLiteral("refresh_token"), session.refresh);
         store->setEntry(QStringLiteral("user_id"), session.userId);
@@ -57,6 +57,34 @@ bool seesTyping(Participant &typist, Participant &watcher) {
         kWaitMs);
 }
 
+int copiesOf(const ChatState &state, const QString &id) {
+    return int(std::count_if(state.messages.cbegin(), state.messages.cend(),
+                             [&id](const ChatMessagePtr &message) { return message->id == id; }));
+}
+
+// Two signed-in users and a direct chat between them, started by Ann.
+struct TwoUsers {
+    TwoUsers() {
+        if (!server.started())
+            return;
+        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
+        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
+        const auto created = server.post(
+            QStringLiteral("/chats"),
+            olvista::test::Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
+            ann.access);
+        chatId = olvista::test::text(created.json["id"]);
+    }
+    bool ready() const {
+        return !ann.access.isEmpty() && !bob.access.isEmpty() && !chatId.isEmpty();
+    }
+
+    TestServer server;
+    olvista::test::Session ann;
+    olvista::test::Session bob;
+    QString chatId;
+};
+
 } // namespace
 
 class TestChatEndToEnd : public QObject {
@@ -64,25 +92,18 @@ class TestChatEndToEnd : public QObject {
 
 private slots:
     void twoUsersTalkInOneChat();
+    void aMessageSentWhileTheConnectionIsDownArrivesOnce();
 };
 
 void TestChatEndToEnd::twoUsersTalkInOneChat() {
-    TestServer server;
-    QVERIFY(server.started());
-    const auto ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
-    const auto bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
-    QVERIFY(!ann.access.isEmpty() && !bob.access.isEmpty());
-    const auto created = server.post(
-        QStringLiteral("/chats"),
-        olvista::test::Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
-        ann.access);
-    const QString chatId = olvista::test::text(created.json["id"]);
-    QVERIFY2(!chatId.isEmpty(), created.body.constData());
-    server.post(QStringLiteral("/chats/%1/messages").arg(chatId),
-                olvista::test::Json{{"content", "earlier"}}, bob.access);
+    TwoUsers users;
+    QVERIFY(users.ready());
+    const auto &[server, ann, bob, chatId] = users;
+    users.server.post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                      olvista::test::Json{{"content", "earlier"}}, bob.access);
 
-    Participant a(server, ann, chatId);
-    Participant b(server, bob, chatId);
+    Participant a(QUrl(server.origin()), ann, chatId);
+    Participant b(QUrl(server.origin()), bob, chatId);
     QTRY_VERIFY_WITH_TIMEOUT(!a.state().initialLoading && !b.state().initialLoading, kWaitMs);
     QCOMPARE(a.state().messages.size(), 1);
     QCOMPARE(a.state().messages.first()->content, QStringLiteral("earlier"));
@@ -115,6 +136,34 @@ void TestChatEndToEnd::twoUsersTalkInOneChat() {
     QCOMPARE(note.mediaDuration, 1500);
     QVERIFY(note.mediaUrl && !note.mediaUrl->isEmpty());
     QCOMPARE(note.senderId, bob.userId);
+}
+
+// Ann's connections go through a relay that is cut while Bob writes to her.
+void TestChatEndToEnd::aMessageSentWhileTheConnectionIsDownArrivesOnce() {
+    TwoUsers users;
+    QVERIFY(users.ready());
+    TcpRelay relay(users.server.port());
+    Participant a(relay.url(), users.ann, users.chatId);
+    Participant b(QUrl(users.server.origin()), users.bob, users.chatId);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.state().initialLoading && !b.state().initialLoading, kWaitMs);
+    QVERIFY(seesTyping(a, b));
+    QVERIFY(seesTyping(b, a));
+
+    relay.setRefusing(true);
+    relay.cutConnections();
+    await(b.controller->send(QStringLiteral("while you were away")));
+    const QString id = b.state().messages.first()->id;
+    QVERIFY(!id.startsWith(QStringLiteral("local-")));
+    QCOMPARE(copiesOf(a.state(), id), 0);
+
+    relay.setRefusing(false);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOf(a.state(), id), 1, kWaitMs);
+    QCOMPARE(a.state().messages.first()->content, QStringLiteral("while you were away"));
+    // Live again: her typing reaches Bob, and the catch-up marked his message read.
+    QVERIFY(seesTyping(a, b));
+    QTRY_COMPARE_WITH_TIMEOUT(b.state().messages.first()->status, ReceiptStatus::read, kWaitMs);
+    QCOMPARE(copiesOf(a.state(), id), 1);
+    QCOMPARE(a.state().messages.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestChatEndToEnd)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// Connects `client` to 127.0.0.1:port and passes bytes both ways until either side ends. The
+// upstream socket is a child of `client`.
+void relayTo(QTcpSocket *client, quint16 port);
+
+// A relay on 127.0.0.1 with a free port in front of a local server. Cutting it ends every
+// relayed connection while the server stays up, so a client loses its connections on demand;
+// while it refuses, new connections are closed on arrival.
+class TcpRelay : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TcpRelay(quint16 targetPort, QObject *parent = nullptr);
+
+    // "http://127.0.0.1:<port>".
+    QUrl url() const;
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+    void cutConnections();
+    int acceptedCount() const { return m_accepted; }
+
+private:
+    QTcpServer m_server;
+    quint16 m_target;
+    bool m_refusing = false;
+    int m_accepted = 0;
+};
