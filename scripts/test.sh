@@ -26,6 +26,5 @@ cmake --build --preset "$preset" --target all_qmllint
 
 echo "== tests"
 export ASAN_OPTIONS=detect_leaks=0
-# A suite that fails is run once more: the end-to-end suites share two cores with everything else,
-# and one timing failure should not hide the rest. A suite failing twice fails the run.
-scripts/session-services.sh -- ctest --preset "$preset" -j2 --repeat until-pass:2
+# A suite that fails once fails the run: a failure that comes and goes is a fault to find.
+scripts/session-services.sh -- ctest --preset "$preset" -j2
