@@ -262,8 +262,11 @@ QCoro::Task<void> ChatController::catchUp() {
         if (!self)
             co_return;
         // A retry meanwhile starts from a fresh first page and a new connection.
-        if (m_disposed || m_ws != ws || m_state.initialLoading || !newest)
+        if (m_disposed || m_ws != ws || m_state.initialLoading)
             break;
+        // A failed load is tried again only if the connection came back once more meanwhile.
+        if (!newest)
+            continue;
         // Messages from the other side that were missed are read now, as if they had come live.
         const bool othersMissed =
             std::any_of(newest->cbegin(), newest->cend(), [this](const ChatMessagePtr &message) {

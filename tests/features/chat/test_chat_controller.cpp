@@ -217,6 +217,7 @@ void TestChatController::subscribesAfterEveryHandshakeWithTheTokenStoredThen() {
 
 void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     QTest::addColumn<QList<Json>>("catchUpPages");
+    QTest::addColumn<int>("catchUpStatus");
     QTest::addColumn<bool>("sendInFlight");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("newestContent");
@@ -228,25 +229,31 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     edited["content"] = "changed";
     edited["read"] = true;
     QTest::newRow("missed messages come in front")
-        << QList<Json>{pageJson(4, 2)} << false << QStringList{"m5", "m4", "m3", "m2", "m1", "m0"}
-        << "text m5" << ReceiptStatus::delivered << 1;
+        << QList<Json>{pageJson(4, 2)} << 200 << false
+        << QStringList{"m5", "m4", "m3", "m2", "m1", "m0"} << "text m5" << ReceiptStatus::delivered
+        << 1;
     QTest::newRow("known messages are updated in place, nothing doubled")
-        << QList<Json>{Json::array({edited, messageJson(QStringLiteral("m2"), "me", 2)})} << false
-        << QStringList{"m3", "m2", "m1", "m0"} << "changed" << ReceiptStatus::read << 0;
+        << QList<Json>{Json::array({edited, messageJson(QStringLiteral("m2"), "me", 2)})} << 200
+        << false << QStringList{"m3", "m2", "m1", "m0"} << "changed" << ReceiptStatus::read << 0;
     QTest::newRow("a send in flight keeps its placeholder in front")
-        << QList<Json>{pageJson(3, 2)} << true << QStringList{"local", "m4", "m3", "m2", "m1", "m0"}
-        << "text m4" << ReceiptStatus::delivered << 0;
+        << QList<Json>{pageJson(3, 2)} << 200 << true
+        << QStringList{"local", "m4", "m3", "m2", "m1", "m0"} << "text m4"
+        << ReceiptStatus::delivered << 0;
     // A full page of unknown messages: older pages follow until one reaches a listed message.
     QStringList all;
     for (int i = 100; i >= 0; --i)
         all.append(QStringLiteral("m%1").arg(i));
     QTest::newRow("an outage longer than a page leaves no hole")
-        << QList<Json>{pageJson(50, 51), pageJson(48, 3)} << false << all << "text m100"
+        << QList<Json>{pageJson(50, 51), pageJson(48, 3)} << 200 << false << all << "text m100"
         << ReceiptStatus::delivered << 1;
+    QTest::newRow("a failed catch-up leaves the list as it was")
+        << QList<Json>{Json::object()} << 500 << false << QStringList{"m3", "m2", "m1", "m0"}
+        << "text m3" << ReceiptStatus::delivered << 0;
 }
 
 void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     QFETCH(QList<Json>, catchUpPages);
+    QFETCH(int, catchUpStatus);
     QFETCH(bool, sendInFlight);
     QFETCH(QStringList, expected);
     QFETCH(QString, newestContent);
@@ -256,7 +263,7 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     ChatFixture f({60s, 60s});
     QList<ScriptedHttpServer::Answer> pages{answer(pageJson(4))};
     for (const Json &page : catchUpPages)
-        pages.append(answer(page));
+        pages.append(answer(page, catchUpStatus));
     f.http.script("GET", "/chats/c1/messages", pages);
     f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
     f.http.script("POST", "/chats/c1/messages", {{.hold = true}});
@@ -268,6 +275,8 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     }
 
     f.ws.closeConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"),
+                              1 + int(catchUpPages.size()), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()).size(), expected.size(), kWaitMs);
     QStringList ids = idsOf(f.controller->state());
     if (sendInFlight && ids.first().startsWith(QStringLiteral("local-")))
