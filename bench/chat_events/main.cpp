@@ -47,6 +47,11 @@ QByteArray statusLine(const char *name) {
     return "unknown";
 }
 
+// Resident memory in kB.
+long residentKb() {
+    return statusLine("VmRSS:").split(' ').first().toLong();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -66,12 +71,14 @@ int main(int argc, char *argv[]) {
     while (controller.state().initialLoading && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
+    const long residentBefore = residentKb();
     MessageList messages;
     for (int i = kMessages - 1; i >= 0; --i) {
         messages.append(std::make_shared<const ChatMessage>(
             ChatMessage::fromJson(messageJson(i, i % 2 == 0 ? "me" : "u2"))));
     }
     ChatControllerProbe::seed(controller, std::move(messages));
+    const long loadedKb = residentKb() - residentBefore;
 
     // New messages from others, edits of loaded ones and read marks of own ones, in turn.
     std::mt19937 random(7);
@@ -119,6 +126,8 @@ int main(int argc, char *argv[]) {
                 double(byKind[0]) / ((kEvents + 2) / 3) / 1000.0,
                 double(byKind[1]) / ((kEvents + 1) / 3) / 1000.0,
                 double(byKind[2]) / (kEvents / 3) / 1000.0);
+    std::printf("memory per loaded message (state + model rows): %.0f bytes\n",
+                double(loadedKb) * 1024.0 / kMessages);
     std::printf("peak memory (VmHWM): %s\n", statusLine("VmHWM:").constData());
     return controller.state().messages.size() == kMessages + kEvents / 3 + 1 ? 0 : 1;
 }

@@ -20,27 +20,18 @@ MessageList readPage(const Json &page) {
     if (!page.is_array())
         throw Json::type_error::create(302, "page is not a list", &page);
     MessageList messages;
-    messages.reserve(qsizetype(page.size()));
     for (const Json &element : page)
         messages.append(std::make_shared<const ChatMessage>(ChatMessage::fromJson(element)));
     return messages;
 }
 
-qsizetype indexOf(const MessageList &messages, const QString &id) {
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        if (messages[i]->id == id)
-            return i;
-    }
-    return -1;
-}
-
 // The message of the same id is replaced in its place; a new id goes in front.
 void upsertInto(MessageList &messages, ChatMessagePtr message) {
-    const qsizetype index = indexOf(messages, message->id);
+    const qsizetype index = messages.indexOf(message->id);
     if (index < 0)
         messages.prepend(std::move(message));
     else
-        messages[index] = std::move(message);
+        messages.replace(index, std::move(message));
 }
 
 // A message's receipt never goes back: a read mark that arrived over the socket stays when an
@@ -65,27 +56,21 @@ MessageList mergedNewest(const MessageList &current, const MessageList &newest) 
     while (insertAt < messages.size() && isPlaceholder(*messages[insertAt]))
         ++insertAt;
     for (const auto &message : newest) {
-        const qsizetype known = indexOf(messages, message->id);
+        const qsizetype known = messages.indexOf(message->id);
         if (known < 0) {
             messages.insert(insertAt++, message);
             continue;
         }
-        messages[known] = keepingReceipt(*message, messages[known]);
+        messages.replace(known, keepingReceipt(*message, messages[known]));
         insertAt = std::max(insertAt, known + 1);
     }
     return messages;
 }
 
-MessageList without(const MessageList &messages, const QString &id) {
-    if (indexOf(messages, id) < 0)
-        return messages;
-    MessageList kept;
-    kept.reserve(messages.size());
-    for (const auto &message : messages) {
-        if (message->id != id)
-            kept.append(message);
-    }
-    return kept;
+MessageList without(MessageList messages, const QString &id) {
+    if (const qsizetype index = messages.indexOf(id); index >= 0)
+        messages.removeAt(index);
+    return messages;
 }
 
 // Read marks are sent for their side effect only.
@@ -270,8 +255,7 @@ QCoro::Task<void> ChatController::catchUp() {
         // Messages from the other side that were missed are read now, as if they had come live.
         const bool othersMissed =
             std::any_of(newest->cbegin(), newest->cend(), [this](const ChatMessagePtr &message) {
-                return message->senderId != m_myUserId &&
-                       indexOf(m_state.messages, message->id) < 0;
+                return message->senderId != m_myUserId && m_state.messages.indexOf(message->id) < 0;
             });
         replaceState(m_state.copyWith({.messages = mergedNewest(m_state.messages, *newest)}));
         if (othersMissed)
@@ -303,7 +287,7 @@ QCoro::Task<std::optional<MessageList>> ChatController::newestUntilKnown() {
         fetched.append(page);
         const bool reachesKnown =
             std::any_of(page.cbegin(), page.cend(), [this](const ChatMessagePtr &message) {
-                return indexOf(m_state.messages, message->id) >= 0;
+                return m_state.messages.indexOf(message->id) >= 0;
             });
         if (reachesKnown || page.size() < pageSize || m_state.messages.isEmpty())
             break;
@@ -402,7 +386,7 @@ void ChatController::settlePlaceholder(const QString &localId,
         return;
     }
     // The answer can arrive after live events about the same message.
-    const qsizetype known = indexOf(messages, accepted->id);
+    const qsizetype known = messages.indexOf(accepted->id);
     upsertInto(messages, keepingReceipt(*accepted, known >= 0 ? messages[known] : nullptr));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
     loadNewerUnread();
@@ -479,11 +463,11 @@ void ChatController::handleEdited(const Json &payload) {
     const auto id = optionalText(payload, "id");
     if (!id)
         return;
-    const qsizetype index = indexOf(m_state.messages, *id);
+    const qsizetype index = m_state.messages.indexOf(*id);
     if (index < 0)
         return;
     MessageList messages = m_state.messages;
-    messages[index] = std::make_shared<const ChatMessage>(ChatMessage::fromJson(payload));
+    messages.replace(index, std::make_shared<const ChatMessage>(ChatMessage::fromJson(payload)));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
 }
 
@@ -501,17 +485,21 @@ void ChatController::handleRead(const Json &payload) {
         return;
     const auto messageId = optionalText(payload, "message_id");
     const auto readerId = optionalText(payload, "user_id");
-    const MessageList &current = m_state.messages;
-    MessageList messages = current;
+    MessageList messages = m_state.messages;
     // A read on another device of the user's own changes nothing.
     if (m_myUserId && readerId != m_myUserId) {
-        for (qsizetype i = 0; i < current.size(); ++i) {
-            const ChatMessage &message = *current[i];
-            if (message.senderId == *m_myUserId && (!messageId || *messageId == message.id) &&
-                message.status != ReceiptStatus::read) {
-                messages[i] =
-                    std::make_shared<const ChatMessage>(message.copyWith(ReceiptStatus::read));
-            }
+        const auto markRead = [&](qsizetype index) {
+            const ChatMessage &message = *messages.at(index);
+            if (message.senderId == *m_myUserId && message.status != ReceiptStatus::read)
+                messages.replace(index, std::make_shared<const ChatMessage>(
+                                            message.copyWith(ReceiptStatus::read)));
+        };
+        if (messageId) {
+            if (const qsizetype index = messages.indexOf(*messageId); index >= 0)
+                markRead(index);
+        } else {
+            for (qsizetype i = 0; i < messages.size(); ++i)
+                markRead(i);
         }
     }
     replaceState(m_state.copyWith({.messages = std::move(messages)}));

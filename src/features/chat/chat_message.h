@@ -32,7 +32,5 @@ struct ChatMessage {
     bool isVoice() const { return type == QLatin1String("voice"); }
 };
 
-// Messages are shared, never changed in place: a new list costs one pointer per message, and a
-// view can tell untouched rows by pointer.
+// Messages are shared, never changed in place, so a view can tell untouched rows by pointer.
 using ChatMessagePtr = std::shared_ptr<const ChatMessage>;
-using MessageList = QList<ChatMessagePtr>;

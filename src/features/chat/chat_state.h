@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat_message.h"
 #include "core/change.h"
+#include "message_list.h"
 
 #include <optional>
 

@@ -21,19 +21,13 @@ void MessageListModel::setController(ChatController *controller) {
 
 // Rows kept by pointer at both ends are untouched; only the span between them is compared, by
 // id. A new message, an edit, a read mark or a deletion is thus one insert, change or removal
-// whatever the length of the list.
+// whatever the length of the list, and the shared runs at both ends are skipped whole.
 void MessageListModel::apply(const MessageList &next) {
     const qsizetype oldSize = m_rows.size();
     const qsizetype newSize = next.size();
     const qsizetype shorter = std::min(oldSize, newSize);
-    qsizetype prefix = 0;
-    while (prefix < shorter && m_rows.at(prefix) == next.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           m_rows.at(oldSize - 1 - suffix) == next.at(newSize - 1 - suffix)) {
-        ++suffix;
-    }
+    const qsizetype prefix = m_rows.sharedPrefix(next);
+    const qsizetype suffix = std::min(m_rows.sharedSuffix(next), shorter - prefix);
     applyMiddle(prefix, oldSize - prefix - suffix, next, newSize - prefix - suffix);
     // Every row now holds the same message as `next`; sharing it keeps later diffs cheap.
     m_rows = next;
@@ -84,7 +78,7 @@ void MessageListModel::applyMiddle(qsizetype first, qsizetype oldCount, const Me
     for (qsizetype j = first; j < first + newCount;) {
         if (remainingOld > 0 && m_rows.at(row)->id == next.at(j)->id) {
             if (m_rows.at(row) != next.at(j)) {
-                m_rows[row] = next.at(j);
+                m_rows.replace(row, next.at(j));
                 changedFirst = changedFirst < 0 ? row : changedFirst;
                 changedLast = row;
             }
@@ -111,9 +105,8 @@ void MessageListModel::applyMiddle(qsizetype first, qsizetype oldCount, const Me
 void MessageListModel::insertRun(qsizetype at, const MessageList &next, qsizetype from,
                                  qsizetype count) {
     beginInsertRows({}, int(at), int(at + count - 1));
-    m_rows.insert(at, count, nullptr);
     for (qsizetype i = 0; i < count; ++i)
-        m_rows[at + i] = next.at(from + i);
+        m_rows.insert(at + i, next.at(from + i));
     endInsertRows();
 }
 

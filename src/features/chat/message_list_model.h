@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat_message.h"
+#include "message_list.h"
 
 #include <QAbstractListModel>
 #include <QMetaObject>

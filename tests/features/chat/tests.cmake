@@ -3,3 +3,4 @@ olvista_add_test(test_message_list_model features/chat/test_message_list_model.c
 olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h features/chat/row_mirror.h)
 olvista_add_test(test_chat_end_to_end features/chat/test_chat_end_to_end.cpp)
 target_link_libraries(test_chat_end_to_end PRIVATE olvista_server_test_support)
+olvista_add_test(test_message_list features/chat/test_message_list.cpp)
