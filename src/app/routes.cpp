@@ -1,9 +1,11 @@
 #include "routes.h"
 
 #include "app/registry.h"
+#include "app/sign_out_watch.h"
 #include "core/router.h"
 #include "features/auth/code_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/profile/profile_screen.h"
 #include "features/profile/profile_setup_screen.h"
 
 namespace {
@@ -35,7 +37,14 @@ void registerRoutes(Router &router, Registry &registry) {
                        return new ProfileSetupScreenState(registry.authProvider(),
                                                           registry.routerProvider());
                    });
-    router.setView(QStringLiteral("/profile"), placeholder, {}, titled("Profile"));
+    router.setView(QStringLiteral("/profile"), qml("features/profile/ProfileScreen.qml"),
+                   [&registry](const RouteMatch &) {
+                       auto *profile = new ProfileScreenState(registry.authProvider(),
+                                                              registry.apiClientProvider(),
+                                                              registry.routerProvider());
+                       leaveOnSignOut(*profile, registry.authProvider(), registry.routerProvider());
+                       return profile;
+                   });
     router.setView(QStringLiteral("/chats"), placeholder, {}, titled("Chats"));
     router.setView(QStringLiteral("/chat/:id"), placeholder, {}, titled("Chat"));
 }

@@ -14,4 +14,5 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/AppFormField.qml
     app/components/AppPage.qml
     app/components/BusyButton.qml
+    app/components/AppDialog.qml
 )

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// The link at which a payment is completed in the browser. However it closes, the waiting flow
+// then reloads the virtual number's status.
+AppDialog {
+    id: dialog
+
+    required property ProfileScreenState viewModel
+    property DialogAnswer answer
+    property string link
+
+    function show(paymentLink: string, pending: DialogAnswer) {
+        link = paymentLink
+        answer = pending
+        open()
+    }
+
+    title: qsTr("Complete payment")
+
+    actions: [
+        Action {
+            objectName: "copyLink"
+            text: qsTr("Copy link")
+            onTriggered: {
+                dialog.viewModel.copyLink(dialog.link)
+                dialog.close()
+            }
+        },
+        Action {
+            objectName: "openLink"
+            text: qsTr("Open in browser")
+            onTriggered: dialog.viewModel.openLink(dialog.link)
+        },
+        Action {
+            objectName: "paymentDone"
+            text: qsTr("Done")
+            onTriggered: dialog.close()
+        }
+    ]
+
+    onClosed: if (answer) answer.dismiss()
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 8
+
+        Label {
+            Layout.fillWidth: true
+            text: qsTr("Open the payment link in your browser:")
+            wrapMode: Text.Wrap
+            color: Theme.current.onSurface
+            font.pixelSize: Theme.type.bodyMedium
+        }
+        TextEdit {
+            objectName: "paymentLink"
+            Layout.fillWidth: true
+            text: dialog.link
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            activeFocusOnTab: true
+            wrapMode: TextEdit.WrapAnywhere
+            color: Theme.current.primary
+            selectionColor: Theme.current.primary
+            selectedTextColor: Theme.current.onPrimary
+            font.pixelSize: Theme.type.bodySmall
+            Accessible.name: qsTr("Payment link")
+        }
+    }
+}

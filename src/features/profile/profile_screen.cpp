@@ -1,0 +1,305 @@
+#include "profile_screen.h"
+
+#include "auth_provider.h"
+#include "core/http/api_client.h"
+#include "core/http/failure_text.h"
+#include "core/http/request_error.h"
+#include "core/logging.h"
+#include "core/router.h"
+#include "core/view/busy_action.h"
+#include "core/view/set_if_changed.h"
+#include "dialog_answer.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace {
+// The server's "message" when the failure's body carries a non-empty one.
+QString serverMessage(const RequestError &error) {
+    if (!error.response || !error.response->body.is_object())
+        return {};
+    const auto &body = error.response->body;
+    const auto message = body.find("message");
+    return message != body.end() && message->is_string() ? toQt(message->get<std::string>())
+                                                         : QString();
+}
+
+QString statusText(const RequestError &error) {
+    return error.response ? QString::number(error.response->status) : QStringLiteral("unknown");
+}
+
+void putOnClipboard(const QString &text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+} // namespace
+
+ProfileScreenState::ProfileScreenState(AuthNotifier &auth, ApiClient &api, Router &router,
+                                       QObject *parent)
+    : QObject(parent), m_auth(&auth), m_api(api), m_router(&router) {
+    // Every shown value may fall back on the authentication state.
+    connect(&auth, &AuthNotifier::stateChanged, this, &ProfileScreenState::shownChanged);
+    QCoro::connect(load(), this, [] {});
+}
+
+ProfileScreenState::~ProfileScreenState() = default;
+
+QString ProfileScreenState::displayName() const {
+    if (m_profile && m_profile->displayName && !m_profile->displayName->isEmpty())
+        return *m_profile->displayName;
+    const auto username = m_auth ? m_auth->state().username : std::nullopt;
+    // A stored account without a username has it as empty text: no better name than "Me".
+    return username && !username->isEmpty() ? *username : tr("Me");
+}
+
+QString ProfileScreenState::virtualNumber() const {
+    if (m_profile && m_profile->anonPhone && !m_profile->anonPhone->isEmpty())
+        return *m_profile->anonPhone;
+    return m_auth ? m_auth->state().anonPhone.value_or(QString()) : QString();
+}
+
+QString ProfileScreenState::email() const {
+    if (m_profile && m_profile->email && !m_profile->email->isEmpty())
+        return *m_profile->email;
+    return m_auth ? m_auth->state().email.value_or(QString()) : QString();
+}
+
+bool ProfileScreenState::owner() const {
+    if (m_profile && m_profile->isAdmin)
+        return *m_profile->isAdmin;
+    return m_auth && m_auth->state().isAdmin;
+}
+
+QVariantList ProfileScreenState::usernames() const {
+    QVariantList list;
+    if (!m_profile)
+        return list;
+    for (const auto &username : m_profile->usernames)
+        list.append(QVariantMap{{QStringLiteral("name"), username.name},
+                                {QStringLiteral("primary"), username.primary}});
+    return list;
+}
+
+QString ProfileScreenState::planLabel() const {
+    const auto plan = m_billing ? m_billing->plan : QString();
+    if (plan == QLatin1String("one_time"))
+        return tr("Lifetime");
+    if (plan == QLatin1String("monthly"))
+        return tr("Monthly subscription");
+    return tr("Not activated");
+}
+
+QCoro::Task<void> ProfileScreenState::load() {
+    QPointer self(this);
+    std::optional<ProfileAnswer> profile;
+    QString failure;
+    try {
+        profile = readProfileAnswer(co_await m_api.me());
+    } catch (const RequestError &error) {
+        failure = describeError(error);
+    } catch (const std::exception &error) {
+        qCDebug(logView) << "profile load failed:" << error.what();
+        failure = describeError(error);
+    }
+    if (!self)
+        co_return;
+    if (profile) {
+        m_profile = std::move(profile);
+        setErrorText({});
+        emit shownChanged();
+    } else {
+        setErrorText(failure);
+    }
+    setLoading(false);
+    co_await loadBilling();
+}
+
+QCoro::Task<void> ProfileScreenState::loadBilling() {
+    QPointer self(this);
+    std::optional<BillingStatus> status;
+    try {
+        status = readBillingStatus(co_await m_api.billingStatus());
+    } catch (const RequestError &error) {
+        qCDebug(logView) << "billing status failed:" << toString(error.kind);
+    } catch (const std::exception &error) {
+        qCDebug(logView) << "billing status failed:" << error.what();
+    }
+    if (!self)
+        co_return;
+    if (status)
+        m_billing = std::move(status);
+    m_billingLoading = false;
+    emit billingChanged();
+}
+
+QString ProfileScreenState::describeError(const RequestError &error) {
+    const auto message = serverMessage(error);
+    return tr("Could not load profile (HTTP %1%2)")
+        .arg(statusText(error), message.isEmpty() ? QString() : QLatin1String(": ") + message);
+}
+
+QString ProfileScreenState::describeError(const std::exception &) {
+    return tr("Could not load profile");
+}
+
+QString ProfileScreenState::paymentErrorText(const RequestError &error) {
+    const auto message = serverMessage(error);
+    if (message.isEmpty())
+        return tr("Payment failed");
+    return tr("Payment failed (HTTP %1): %2").arg(statusText(error), message);
+}
+
+QString ProfileScreenState::paymentErrorText(const std::exception &) {
+    return tr("Payment failed");
+}
+
+void ProfileScreenState::retry() {
+    if (m_loading)
+        return;
+    setLoading(true);
+    setErrorText({});
+    QCoro::connect(load(), this, [] {});
+}
+
+void ProfileScreenState::addUsername() {
+    QCoro::connect(addUsernameFlow(), this, [] {});
+}
+
+QCoro::Task<void> ProfileScreenState::addUsernameFlow() {
+    QPointer self(this);
+    const auto dialog = DialogAnswer::open(*this);
+    emit usernameDialogRequested(dialog.get());
+    const auto typed = co_await dialog->wait();
+    if (!self || !typed || !m_auth)
+        co_return;
+    const auto username = typed->trimmed();
+    if (username.isEmpty())
+        co_return;
+    std::optional<QString> refusal;
+    try {
+        refusal = co_await m_auth->addUsername(username);
+    } catch (const std::exception &error) {
+        // A failure the sign-in actions leave unworded ends the action quietly.
+        qCDebug(logView) << "adding a username failed:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (refusal) {
+        emit messageShown(*refusal);
+        co_return;
+    }
+    co_await load();
+    if (self)
+        emit messageShown(tr("Username @%1 added").arg(username));
+}
+
+void ProfileScreenState::pay(const QString &plan) {
+    const bool known = plan == QLatin1String("one_time") || plan == QLatin1String("monthly");
+    if (!known || plan == m_payingPlan)
+        return;
+    QCoro::connect(payFor(plan), this, [] {});
+}
+
+QCoro::Task<void> ProfileScreenState::payFor(QString plan) {
+    QPointer self(this);
+    setPayingPlan(plan);
+    PaymentOutcome outcome;
+    try {
+        outcome = readPaymentOutcome(co_await m_api.createPayment(plan));
+    } catch (const RequestError &error) {
+        if (self) {
+            finishPayment(plan);
+            emit messageShown(paymentErrorText(error));
+        }
+        co_return;
+    } catch (const std::exception &error) {
+        qCDebug(logView) << "payment failed:" << error.what();
+        if (self) {
+            finishPayment(plan);
+            emit messageShown(paymentErrorText(error));
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    finishPayment(plan);
+    if (outcome.confirmed) {
+        emit messageShown(tr("Payment successful. Anon number is now active."));
+        co_await loadBilling();
+        if (self)
+            co_await load();
+    } else if (!outcome.link.isEmpty()) {
+        const auto dialog = DialogAnswer::open(*this);
+        emit paymentDialogRequested(outcome.link, dialog.get());
+        co_await dialog->wait();
+        // The payment may have been completed in the browser meanwhile.
+        if (self)
+            co_await loadBilling();
+    } else {
+        emit messageShown(tr("Payment failed. Try again."));
+    }
+}
+
+void ProfileScreenState::finishPayment(const QString &plan) {
+    // A payment for the other plan started meanwhile keeps its row busy.
+    if (m_payingPlan == plan)
+        setPayingPlan({});
+}
+
+void ProfileScreenState::copy(const QString &text) {
+    putOnClipboard(text);
+    emit messageShown(tr("Copied to clipboard"));
+}
+
+void ProfileScreenState::copyLink(const QString &link) {
+    putOnClipboard(link);
+}
+
+void ProfileScreenState::openLink(const QString &link) {
+    // The link comes from the server: only a web page may be opened, never a local file or
+    // another program's scheme.
+    const QUrl url(link, QUrl::StrictMode);
+    const auto scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        emit messageShown(tr("This link cannot be opened"));
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
+        emit messageShown(tr("Could not open the browser"));
+}
+
+void ProfileScreenState::logout() {
+    if (m_signingOut || !m_auth)
+        return;
+    startBusyAction(this, &ProfileScreenState::setSigningOut, [this]() -> QCoro::Task<void> {
+        QPointer self(this);
+        co_await m_auth->logout();
+        // The sign-out watch of this view or of the one below may have moved already.
+        if (self && m_router && m_router->currentLocation() != QLatin1String("/login"))
+            m_router->go(QStringLiteral("/login"));
+    });
+}
+
+void ProfileScreenState::back() {
+    if (m_router)
+        m_router->back();
+}
+
+void ProfileScreenState::setLoading(bool loading) {
+    setIfChanged(this, m_loading, loading, &ProfileScreenState::loadingChanged);
+}
+
+void ProfileScreenState::setErrorText(const QString &text) {
+    setIfChanged(this, m_errorText, text, &ProfileScreenState::errorTextChanged);
+}
+
+void ProfileScreenState::setPayingPlan(const QString &plan) {
+    setIfChanged(this, m_payingPlan, plan, &ProfileScreenState::payingPlanChanged);
+}
+
+void ProfileScreenState::setSigningOut(bool signingOut) {
+    setIfChanged(this, m_signingOut, signingOut, &ProfileScreenState::signingOutChanged);
+}

@@ -1,0 +1,76 @@
+#include "features/auth/app_fixture.h"
+#include "features/profile/profile_screen.h"
+#include "tab_to.h"
+#include "test_server.h"
+
+#include <QRegularExpression>
+
+using olvista::test::TestServer;
+
+class ProfileEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aVirtualNumberIsBoughtThroughThePaymentPage();
+};
+
+void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
+    TestServer server({"--payments", "link"});
+    QVERIFY(server.started());
+    const auto ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
+    QVERIFY(!ann.access.isEmpty());
+
+    AppFixture app(QUrl(server.origin()));
+    app.store->setEntry("access_token", ann.access);
+    app.store->setEntry("refresh_token", ann.refresh);
+    app.store->setEntry("user_id", ann.userId);
+    QVERIFY(app.start());
+    app.router().push("/profile");
+    QPointer profile = qobject_cast<ProfileScreenState *>(app.router().currentViewModel());
+    QVERIFY(profile);
+    QTRY_VERIFY(!profile->loading() && !profile->billingLoading());
+    QCOMPARE(profile->errorText(), QString());
+    QCOMPARE(profile->email(), QString("ann@example.org"));
+    QTRY_VERIFY(app.find("plan_one_time"));
+
+    // A regular account holds one username: the server's refusal is the notice.
+    QList<QString> notices;
+    connect(profile, &ProfileScreenState::messageShown, this,
+            [&notices](const QString &text) { notices.append(text); });
+    connect(profile, &ProfileScreenState::usernameDialogRequested, this,
+            [](DialogAnswer *answer) { answer->accept(QStringLiteral("ann_two")); });
+    profile->addUsername();
+    QTRY_COMPARE(notices, QList<QString>{"Regular accounts may hold only one username"});
+    QCOMPARE(profile->usernames().size(), 1);
+
+    // Pay on the server's page, as the browser would, while the link dialog is open.
+    app.click(app.find("plan_one_time"));
+    auto *dialog = app.view()->findChild<QObject *>("paymentDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    const QUrl link(dialog->property("link").toString());
+    QCOMPARE(link.host(), QString("127.0.0.1"));
+    const auto page = server.get(link.path());
+    QCOMPARE(page.status, 200);
+    static const QRegularExpression confirmAction(
+        QStringLiteral(R"(<form method="post" action="([^"]+)")"));
+    const auto action = confirmAction.match(QString::fromUtf8(page.body));
+    QVERIFY2(action.hasMatch(), page.body.constData());
+    QCOMPARE(server.request("POST", action.captured(1)).status, 200);
+    QVERIFY(!profile->numberActive());
+
+    app.click(AppFixture::findIn(app.window->contentItem(), "paymentDone"));
+    QTRY_VERIFY(profile->numberActive());
+    QCOMPARE(profile->planLabel(), QString("Lifetime"));
+    const auto number = profile->activeNumber();
+    QVERIFY(number.startsWith("+"));
+    QTRY_COMPARE(app.find("activeNumberText")->property("text").toString(), number);
+
+    QVERIFY(tabTo(app, "Log out"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QTRY_COMPARE(app.router().locations(), QStringList{"/login"});
+    QVERIFY(app.store->entries().isEmpty());
+}
+
+QTEST_MAIN(ProfileEndToEndTest)
+#include "test_profile_end_to_end.moc"
