@@ -162,8 +162,10 @@ AppPage {
 
                 Label {
                     anchors.centerIn: parent
-                    text: page.viewModel.displayName.length > 0
-                          ? page.viewModel.displayName.charAt(0).toUpperCase() : "?"
+                    objectName: "avatarLetter"
+                    // The shown name is never empty. A whole character, also beyond 16 bits.
+                    text: String.fromCodePoint(page.viewModel.displayName.codePointAt(0))
+                              .toUpperCase()
                     color: Theme.current.onPrimary
                     font.pixelSize: 40
                     font.weight: Font.Medium

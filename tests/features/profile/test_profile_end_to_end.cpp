@@ -17,7 +17,7 @@ private slots:
 void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
     TestServer server({"--payments", "link"});
     QVERIFY(server.started());
-    const auto ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
+    const auto ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann_lee"));
     QVERIFY(!ann.access.isEmpty());
 
     AppFixture app(QUrl(server.origin()));
@@ -31,15 +31,23 @@ void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
     QTRY_VERIFY(!profile->loading() && !profile->billingLoading());
     QCOMPARE(profile->errorText(), QString());
     QCOMPARE(profile->email(), QString("ann@example.org"));
+    QCOMPARE(profile->displayName(), QString("ANN_LEE"));
+    QCOMPARE(profile->usernames().size(), 1);
     QTRY_VERIFY(app.find("plan_one_time"));
 
     // A regular account holds one username: the server's refusal is the notice.
     QList<QString> notices;
     connect(profile, &ProfileScreenState::messageShown, this,
             [&notices](const QString &text) { notices.append(text); });
-    connect(profile, &ProfileScreenState::usernameDialogRequested, this,
-            [](DialogAnswer *answer) { answer->accept(QStringLiteral("ann_two")); });
-    profile->addUsername();
+    auto *usernameDialog = app.view()->findChild<QObject *>("usernameDialog");
+    QVERIFY(usernameDialog);
+    app.click(app.find("addUsernameButton"));
+    QTRY_VERIFY(usernameDialog->property("opened").toBool());
+    QTRY_COMPARE(app.focusedName(), QString("Username"));
+    app.type("ann_two");
+    QTest::keyClick(app.window, Qt::Key_Return);
+    // Until its closing transition ends, the dialog's overlay takes the clicks.
+    QTRY_VERIFY(!usernameDialog->property("visible").toBool());
     QTRY_COMPARE(notices, QList<QString>{"Regular accounts may hold only one username"});
     QCOMPARE(profile->usernames().size(), 1);
 
@@ -53,13 +61,14 @@ void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
     const auto page = server.get(link.path());
     QCOMPARE(page.status, 200);
     static const QRegularExpression confirmAction(
-        QStringLiteral(R"(<form method="post" action="([^"]+)")"));
+        QStringLiteral("<form method=\"post\" action=\"([^\"]+)\""));
     const auto action = confirmAction.match(QString::fromUtf8(page.body));
     QVERIFY2(action.hasMatch(), page.body.constData());
     QCOMPARE(server.request("POST", action.captured(1)).status, 200);
     QVERIFY(!profile->numberActive());
 
     app.click(AppFixture::findIn(app.window->contentItem(), "paymentDone"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     QTRY_VERIFY(profile->numberActive());
     QCOMPARE(profile->planLabel(), QString("Lifetime"));
     const auto number = profile->activeNumber();

@@ -70,6 +70,11 @@ struct ProfileView {
         auto *found = dialog(name);
         return found && found->property("opened").toBool();
     }
+    // Closed with its closing transition ended: only then does the view have the keyboard.
+    bool isClosed(const char *name) const {
+        auto *found = dialog(name);
+        return found && !found->property("visible").toBool();
+    }
     QString notice() const {
         auto *strip = app.find("notice");
         return strip && strip->property("shown").toBool() ? strip->property("text").toString()
@@ -112,6 +117,7 @@ private slots:
         QVERIFY(view.open());
         auto &app = view.app;
         QCOMPARE(textOf(app.find("displayName")), QString("ann lee"));
+        QCOMPARE(textOf(app.find("avatarLetter")), QString("A"));
         QCOMPARE(app.find("ownerBadge")->isVisible(), owner);
         QCOMPARE(app.find("regularNote")->isVisible(), !owner);
         QCOMPARE(textOf(AppFixture::findIn(app.find("numberTile"), "value")), QString("+888"));
@@ -155,7 +161,7 @@ private slots:
         QTRY_COMPARE(app.focusedName(), QString("Username"));
         app.type("ann_2");
         QTest::keyClick(app.window, Qt::Key_Escape);
-        QTRY_VERIFY(!view.isOpen("usernameDialog"));
+        QTRY_VERIFY(view.isClosed("usernameDialog"));
 
         QVERIFY(view.tabTo("Add username"));
         QTest::keyClick(app.window, Qt::Key_Return);
@@ -167,7 +173,7 @@ private slots:
                                      R"({"username":"ann_2"}]})"}});
         app.type(" ann_2");
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_VERIFY(!view.isOpen("usernameDialog"));
+        QTRY_VERIFY(view.isClosed("usernameDialog"));
         QTRY_COMPARE(view.notice(), QString("Username @ann_2 added"));
         QCOMPARE(view.server.received("POST", "/api/v1/users/usernames").size(), 1);
         QCOMPARE(view.server.received("POST", "/api/v1/users/usernames")[0].body,
@@ -207,7 +213,7 @@ private slots:
             {{.body = R"({"anon_active":true,"anon_phone":"+111","plan":"one_time"})"}});
         QVERIFY(view.tabTo("Done"));
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_VERIFY(!view.isOpen("paymentDialog"));
+        QTRY_VERIFY(view.isClosed("paymentDialog"));
         QTRY_VERIFY(app.find("activeNumber") && app.find("activeNumber")->isVisible());
         QCOMPARE(textOf(app.find("activeNumberText")), QString("+111"));
         QCOMPARE(textOf(app.find("planLabel")), QString("Lifetime"));
@@ -222,7 +228,7 @@ private slots:
         view.app.click(view.app.find("plan_monthly"));
         QTRY_VERIFY(view.isOpen("paymentDialog"));
         view.app.click(view.findAbove("copyLink"));
-        QTRY_VERIFY(!view.isOpen("paymentDialog"));
+        QTRY_VERIFY(view.isClosed("paymentDialog"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("https://pay.example.org/p/2"));
         QCOMPARE(view.notice(), QString());
         QTRY_COMPARE(view.server.calls("GET", "/api/v1/billing/status"), 2);
