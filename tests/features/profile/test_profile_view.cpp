@@ -18,13 +18,16 @@ class FakeBrowser : public QObject {
     Q_OBJECT
 
 public:
+    // Every scheme a test hands over, so that nothing reaches the machine's real handlers.
+    static inline const QStringList schemes{"https", "http", "file", "javascript", "mailto"};
+
     FakeBrowser() {
-        QDesktopServices::setUrlHandler("https", this, "open");
-        QDesktopServices::setUrlHandler("http", this, "open");
+        for (const auto &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~FakeBrowser() override {
-        QDesktopServices::unsetUrlHandler("https");
-        QDesktopServices::unsetUrlHandler("http");
+        for (const auto &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
     }
 
     QList<QUrl> opened;
@@ -218,6 +221,29 @@ private slots:
         QCOMPARE(textOf(app.find("activeNumberText")), QString("+111"));
         QCOMPARE(textOf(app.find("planLabel")), QString("Lifetime"));
         QVERIFY(!app.find("plans")->isVisible());
+    }
+
+    void onlyWebPagesReachTheBrowser_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://pay.example.org/p/1?x=1" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8765/pay/1" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("mail") << "mailto:ann@example.org" << false;
+        QTest::newRow("no host") << "https:///pay" << false;
+        QTest::newRow("no scheme") << "pay.example.org/p/1" << false;
+    }
+    void onlyWebPagesReachTheBrowser() {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+
+        FakeBrowser browser;
+        ProfileView view("{}");
+        QVERIFY(view.open());
+        view.viewModel()->openLink(link);
+        QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+        QTRY_COMPARE(view.notice(), opened ? QString() : QString("This link cannot be opened"));
     }
 
     void copyLinkClosesTheDialogQuietly() {
