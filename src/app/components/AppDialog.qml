@@ -31,6 +31,10 @@ Dialog {
         radius: 28
     }
 
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(Theme.current.scrim.r, Theme.current.scrim.g, Theme.current.scrim.b, 0.5)
+    }
+
     header: Label {
         text: dialog.title
         leftPadding: 24
