@@ -16,6 +16,8 @@ packages=(
     # headless sessions for tests and for running without a desktop
     dbus dbus-bin gnome-keyring xvfb x11-utils pulseaudio pulseaudio-utils sox espeak-ng
     imagemagick
+    # desktop integration checks: desktop entry and metainfo validators, window lookup
+    desktop-file-utils appstream xdotool
 )
 
 missing=()

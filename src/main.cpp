@@ -1,12 +1,26 @@
+#include "app/app_identity.h"
 #include "app/olvista_app.h"
+#include "app/single_instance.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/session_storage.h"
 
 #include <QGuiApplication>
+#include <QSettings>
 
 namespace {
-// A start-up that cannot show its window ends the process instead of idling invisibly.
-QCoro::Task<void> startOrExit(OlvistaApp &olvista) {
+// A second start hands over to the running client and ends. A start-up that cannot show its
+// window ends the process instead of idling invisibly.
+QCoro::Task<void> startOrExit(SingleInstance &instance, OlvistaApp &olvista) {
+    QPointer owner(&olvista);
+    const auto role = co_await instance.claim();
+    if (!owner)
+        co_return;
+    if (role != SingleInstance::Role::primary) {
+        QCoreApplication::exit(role == SingleInstance::Role::secondary ? 0 : 1);
+        co_return;
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &olvista,
+                     &OlvistaApp::raiseWindow);
     try {
         co_await olvista.start(std::make_shared<SessionStorage>(std::make_shared<KeychainStore>()));
     } catch (const std::exception &) {
@@ -17,10 +31,14 @@ QCoro::Task<void> startOrExit(OlvistaApp &olvista) {
 
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Olvista"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Olvista"));
+    applyAppIdentity();
 
-    OlvistaApp olvista;
-    QCoro::connect(startOrExit(olvista), &olvista, [] {});
+    SingleInstance instance(singleInstanceFolder(), appId());
+    QSettings windowSettings;
+    OlvistaApp olvista(&windowSettings);
+    // Started from the event loop, so that an early exit is not lost before the loop runs.
+    QMetaObject::invokeMethod(
+        &olvista, [&] { QCoro::connect(startOrExit(instance, olvista), &olvista, [] {}); },
+        Qt::QueuedConnection);
     return QGuiApplication::exec();
 }

@@ -8,9 +8,9 @@ ApplicationWindow {
 
     required property Router router
 
+    // Size and place come from the start-up as initial properties: the remembered ones, or a
+    // desktop default.
     title: "Olvista"
-    width: 420
-    height: 760
     minimumWidth: 360
     minimumHeight: 520
     visible: true

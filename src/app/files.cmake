@@ -4,7 +4,19 @@ target_sources(olvista_lib PRIVATE
     app/sign_out_watch.h app/sign_out_watch.cpp
     app/olvista_app.h app/olvista_app.cpp
     app/platform_setup.h app/platform_setup.cpp
+    app/app_identity.h app/app_identity.cpp
+    app/single_instance.h app/single_instance.cpp
+    app/window_placement.h app/window_placement.cpp
 )
+# The window icon, embedded so that it needs no installed file.
+set(app_icon_files)
+foreach(size 16 24 32 48 64 128 256)
+    list(APPEND app_icon_files ${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/${OLVISTA_APP_ID}.png)
+endforeach()
+qt_add_resources(olvista_lib app_icon
+    PREFIX /icons
+    BASE ${PROJECT_SOURCE_DIR}/data/icons
+    FILES ${app_icon_files})
 qt_target_qml_sources(olvista_lib QML_FILES
     app/Main.qml
     app/PlaceholderScreen.qml

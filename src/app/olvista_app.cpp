@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QWindow>
 #include <stdexcept>
 
 QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
@@ -20,7 +21,8 @@ QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
     }
 }
 
-OlvistaApp::OlvistaApp(QObject *parent) : QObject(parent) {}
+OlvistaApp::OlvistaApp(QSettings *windowSettings, QObject *parent)
+    : QObject(parent), m_placement(windowSettings) {}
 
 // The views go before the services they watch.
 OlvistaApp::~OlvistaApp() {
@@ -49,12 +51,30 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     auto &router = m_registry->routerProvider();
-    m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(&router)}});
+    // The window is created at its remembered place rather than moved there once shown.
+    auto properties = m_placement.restoredProperties();
+    properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));
-    if (m_engine->rootObjects().isEmpty())
+    if (!window())
         throw std::runtime_error("the root view could not be loaded");
+    m_placement.track(window());
     // Navigating before control returns to the event loop puts the first view in place before
     // the first frame is drawn.
     router.start();
     emit started();
+}
+
+QWindow *OlvistaApp::window() const {
+    return m_engine ? qobject_cast<QWindow *>(m_engine->rootObjects().value(0)) : nullptr;
+}
+
+void OlvistaApp::raiseWindow() {
+    auto *shown = window();
+    if (!shown)
+        return;
+    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    shown->show();
+    shown->raise();
+    shown->requestActivate();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/registry.h"
+#include "app/window_placement.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <memory>
 
 class QQmlApplicationEngine;
+class QSettings;
+class QWindow;
 
 // The start-up status: signed in when a session with a non-empty access token is stored.
 // A store that cannot be read starts signed out.
@@ -18,7 +21,8 @@ class OlvistaApp : public QObject {
     Q_OBJECT
 
 public:
-    explicit OlvistaApp(QObject *parent = nullptr);
+    // With `windowSettings`, the window's size and place are remembered there between runs.
+    explicit OlvistaApp(QSettings *windowSettings = nullptr, QObject *parent = nullptr);
     ~OlvistaApp() override;
 
     // `overrides` lets tests point the services at a local server; storage and status are set here.
@@ -28,11 +32,17 @@ public:
 
     Registry *registry() const { return m_registry.get(); }
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    QWindow *window() const;
+
+    // Brings the window to the front and gives it the focus (another start of the client
+    // asked for it).
+    void raiseWindow();
 
 signals:
     void started();
 
 private:
+    WindowPlacement m_placement;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

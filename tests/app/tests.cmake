@@ -12,3 +12,11 @@ file(WRITE ${olvista_plain_fonts_conf} "<?xml version=\"1.0\"?>
 set_property(TEST test_startup APPEND PROPERTY ENVIRONMENT "FONTCONFIG_FILE=${olvista_plain_fonts_conf}")
 olvista_add_test(test_theme app/test_theme.cpp)
 olvista_add_test(test_sign_out_watch app/test_sign_out_watch.cpp)
+olvista_add_test(test_app_identity app/test_app_identity.cpp)
+olvista_add_test(test_window_placement app/test_window_placement.cpp)
+olvista_add_test(test_single_instance app/test_single_instance.cpp)
+
+# Two starts of the real client on a virtual display show one window.
+add_test(NAME single_instance_window
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/single_instance_window.sh $<TARGET_FILE:olvista>)
+set_tests_properties(single_instance_window PROPERTIES TIMEOUT 120)

@@ -16,10 +16,15 @@ Rectangle {
         hideTimer.restart()
     }
 
-    anchors.left: parent ? parent.left : undefined
-    anchors.right: parent ? parent.right : undefined
+    // A floating notice keeps a readable line length in a wide window.
+    readonly property int maximumFloatingWidth: 672
+
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
     anchors.margins: Theme.current.noticeFloating ? 12 : 0
+    width: parent ? (Theme.current.noticeFloating
+                     ? Math.min(parent.width - 2 * anchors.margins, maximumFloatingWidth)
+                     : parent.width) : 0
     height: label.implicitHeight + 28
     radius: Theme.current.noticeFloating ? 8 : 0
     color: Theme.current.noticeBackground

@@ -1,0 +1,6 @@
+# The desktop entry and metainfo are valid, and an install into a temporary prefix puts every
+# file in its standard place.
+add_test(NAME desktop_entry_valid COMMAND desktop-file-validate ${OLVISTA_DESKTOP_FILE})
+add_test(NAME metainfo_valid COMMAND appstreamcli validate --no-net ${OLVISTA_METAINFO_FILE})
+add_test(NAME install_layout
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_install.sh ${CMAKE_BINARY_DIR} ${OLVISTA_APP_ID})
