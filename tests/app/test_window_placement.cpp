@@ -138,6 +138,16 @@ private slots:
                      QWindow::Maximized);
     }
 
+    void aPlaceOnAMonitorThatIsGoneReopensOnTheScreen() {
+        auto settings = freshSettings("gone");
+        const auto available = QGuiApplication::primaryScreen()->availableGeometry();
+        settings->setValue("window/geometry", QRect(available.right() + 1000, 100, 500, 400));
+        WindowPlacement placement(settings.get());
+        const auto placed = propertiesRect(placement.restoredProperties());
+        QVERIFY2(available.contains(placed), qPrintable(QDebug::toString(placed)));
+        QCOMPARE(placed.size(), QSize(500, 400));
+    }
+
     void unreadableSettingsOpenAtTheDefault() {
         auto settings = freshSettings("broken");
         settings->setValue("window/geometry", "not a rectangle");
