@@ -71,6 +71,8 @@ void WindowPlacement::track(QWindow *window) {
     connect(window, &QWindow::heightChanged, this, &WindowPlacement::followGeometry);
     connect(window, &QWindow::windowStateChanged, this, &WindowPlacement::followState);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &WindowPlacement::save);
+    // A session ending at log-out may not let the application quit normally.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &WindowPlacement::save);
 }
 
 // Qt sets the whole new geometry before it signals its parts, so each signal sees all of it.

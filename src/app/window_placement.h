@@ -14,8 +14,8 @@ class QWindow;
 QRect keptOnScreen(const QRect &saved, const QList<QRect> &screens, const QRect &fallback);
 
 // The root window's size and place between runs: read from the settings before the window is
-// created, followed while it is shown, written back when the application quits. Without
-// settings the window just opens at the default desktop size.
+// created, followed while it is shown, written back when the application quits or the session
+// ends. Without settings the window just opens at the default desktop size.
 class WindowPlacement : public QObject {
     Q_OBJECT
 
