@@ -44,7 +44,7 @@ QString insertChat(Db &db, const QString &type, const QString &title, const QVar
     const QString chatId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     db.exec(QStringLiteral("INSERT INTO chats (id, type, title, direct_key, created_ms) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {chatId, type, title, directKey, nowMs()});
+            {chatId, type, title, directKey, nextEventMs()});
     const QString creatorRole =
         type == QLatin1String("direct") ? QStringLiteral("member") : QStringLiteral("owner");
     db.exec(QStringLiteral("INSERT INTO members (chat_id, user_id, role) VALUES (?, ?, ?)"),

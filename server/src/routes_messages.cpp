@@ -58,7 +58,7 @@ qint64 nextCreatedMs(Db &db, const QString &chatId) {
         db.scalar(QStringLiteral("SELECT MAX(created_ms) FROM messages WHERE chat_id = ?"),
                   {chatId})
             ->toLongLong();
-    return qMax(nowMs(), latest + 1);
+    return nextEventMs(latest + 1);
 }
 
 void requirePoster(Services &s, const QString &chatId, const QString &userId) {

@@ -1,11 +1,18 @@
 #include "time_util.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace olvista::server {
 
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 nextEventMs(qint64 notBefore) {
+    static qint64 last = 0;
+    last = std::max({nowMs(), last + 1, notBefore});
+    return last;
 }
 
 QString isoFromMs(qint64 ms) {

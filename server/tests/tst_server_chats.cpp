@@ -14,6 +14,7 @@ private slots:
 
     void directChatIsOnePerPair();
     void groupAndChannelListFields();
+    void listFollowsTheOrderOfEventsWithinOneMillisecond();
     void createRefusals_data();
     void createRefusals();
     void outsidersSeeNothing();
@@ -100,6 +101,26 @@ void TstServerChats::groupAndChannelListFields() {
     QCOMPARE(mine.status, 200);
     QCOMPARE(text(mine.json["my_role"]), QStringLiteral("owner"));
     QCOMPARE(text(mine.json["title"]), QStringLiteral("News"));
+}
+
+// Chats created and posted to in quick succession share milliseconds; the list still shows the
+// latest activity first.
+void TstServerChats::listFollowsTheOrderOfEventsWithinOneMillisecond() {
+    QStringList created;
+    for (int i = 0; i < 12; ++i) {
+        created.prepend(createChat(m_ann, {{"type", "group"},
+                                           {"member_ids", {m_bob.userId.toStdString()}},
+                                           {"title", "g" + std::to_string(i)}}));
+    }
+    QCOMPARE(send(m_ann, created.last(), {{"content", "first one again"}}).status, 201);
+    created.move(created.size() - 1, 0);
+
+    const HttpReply list = m_server->get("/chats", m_bob.access);
+    QCOMPARE(list.status, 200);
+    QStringList listed;
+    for (const Json &chat : list.json)
+        listed.append(text(chat["id"]));
+    QCOMPARE(listed, created);
 }
 
 void TstServerChats::createRefusals_data() {
