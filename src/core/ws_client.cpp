@@ -139,11 +139,14 @@ void WsClient::send(const Json &object) {
 
 void WsClient::scheduleReconnect() {
     // Only the first report of an ended connection counts; the socket is not closed again.
+    const bool wasUp = m_handshakeDone;
     releaseChannel();
     if (m_disposed || !m_token)
         return;
     qCDebug(logWs) << "connection ended; reconnecting in" << m_reconnectTimer.interval() << "ms";
     m_reconnectTimer.start();
+    if (wasUp)
+        emit connectionLost();
 }
 
 void WsClient::releaseChannel() {

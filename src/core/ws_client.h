@@ -59,6 +59,8 @@ public:
 signals:
     // Delivered after the step that decoded the frame, in the order received.
     void events(const WsEvent &event);
+    // A connection whose handshake had completed has ended; a reconnect follows.
+    void connectionLost();
 
 private:
     void open();

@@ -222,9 +222,11 @@ void ChatController::connectWs() {
     m_ws->setTokenSource([&storage = m_storage] { return storage.accessToken(); });
     m_ws->connect(*m_token);
     m_wsSubscription = connect(m_ws, &WsClient::events, this, &ChatController::onWsEvent);
+    connect(m_ws, &WsClient::connectionLost, this, [this] { setConnectionInterrupted(true); });
 }
 
 void ChatController::onWsConnected() {
+    setConnectionInterrupted(false);
     if (!m_ws)
         return;
     m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
@@ -538,4 +540,11 @@ void ChatController::replaceState(ChatState next) {
         return;
     const ChatState previous = std::exchange(m_state, std::move(next));
     emit stateChanged(previous, m_state);
+}
+
+void ChatController::setConnectionInterrupted(bool interrupted) {
+    if (m_connectionInterrupted == interrupted)
+        return;
+    m_connectionInterrupted = interrupted;
+    emit connectionInterruptedChanged();
 }

@@ -42,6 +42,8 @@ public:
     const QString &chatId() const { return m_chatId; }
     const ChatState &state() const { return m_state; }
     bool isDisposed() const { return m_disposed; }
+    // The live connection was up once and is down now; a reconnect is pending.
+    bool connectionInterrupted() const { return m_connectionInterrupted; }
 
     QCoro::Task<void> loadInitial();
     // Safe at any time: does nothing while a page is loading or when nothing older exists.
@@ -61,6 +63,7 @@ public:
 
 signals:
     void stateChanged(const ChatState &previous, const ChatState &next);
+    void connectionInterruptedChanged();
 
 private:
     // Lets the benchmark deliver events and seed the state without a server.
@@ -92,6 +95,7 @@ private:
     void handleTyping(const Json &payload);
 
     void replaceState(ChatState next);
+    void setConnectionInterrupted(bool interrupted);
 
     QString m_chatId;
     ApiClient &m_api;
@@ -113,4 +117,5 @@ private:
     bool m_catchUpAgain = false;
     bool m_sending = false;
     bool m_disposed = false;
+    bool m_connectionInterrupted = false;
 };
