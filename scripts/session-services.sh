@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside a private D-Bus session with an unlocked keyring (and, with --display,
-# an X server when none is there), then stops them again. Usage:
+# Runs a command inside a private D-Bus session with an unlocked keyring, a private sound server
+# whose default microphone is a fake one (and, with --display, an X server when none is there),
+# then stops them again. Usage:
 #   scripts/session-services.sh [--display] -- command args...
 # With OLVISTA_SESSION_DIR set, the session's home (and so the keyring) is kept in that folder;
 # otherwise it lives in a temporary folder removed at the end.
@@ -40,6 +41,7 @@ fi
 cleanup() {
     [[ -n "${keyring_pid:-}" ]] && kill "$keyring_pid" 2>/dev/null || true
     [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n "${pulse_pid:-}" ]] && kill "$pulse_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -72,6 +74,31 @@ if [[ "$OLVISTA_WANT_DISPLAY" == 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY
         echo "No display found: running on the virtual display $DISPLAY"
         break
     done
+fi
+
+# Sound: a private server with a silent speaker and a fake microphone. The microphone is the
+# monitor of a second null sink: whatever is played into $OLVISTA_FAKE_MICROPHONE (for example
+# with `paplay --device=...`) is what a recording hears.
+if command -v pulseaudio >/dev/null; then
+    mkdir -p "$XDG_RUNTIME_DIR/pulse"
+    pulse_socket="$XDG_RUNTIME_DIR/pulse/native"
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+        --log-level=error \
+        -L "module-native-protocol-unix socket=$pulse_socket auth-anonymous=1" \
+        -L "module-null-sink sink_name=speaker" \
+        -L "module-null-sink sink_name=microphone_feed" 2>/dev/null &
+    pulse_pid=$!
+    export PULSE_SERVER="unix:$pulse_socket"
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if pactl set-default-sink speaker >/dev/null 2>&1 &&
+        pactl set-default-source microphone_feed.monitor >/dev/null 2>&1; then
+        export OLVISTA_FAKE_MICROPHONE=microphone_feed
+    else
+        echo "The private sound server did not come up; recording tests will be skipped" >&2
+    fi
 fi
 
 set +e

@@ -5,6 +5,7 @@
 #include "core/router.h"
 #include "features/auth/code_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/chat/chat_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/profile/profile_setup_screen.h"
 
@@ -46,5 +47,13 @@ void registerRoutes(Router &router, Registry &registry) {
                        return profile;
                    });
     router.setView(QStringLiteral("/chats"), placeholder, {}, titled("Chats"));
-    router.setView(QStringLiteral("/chat/:id"), placeholder, {}, titled("Chat"));
+    router.setView(QStringLiteral("/chat/:id"), qml("features/chat/ChatScreen.qml"),
+                   [&registry](const RouteMatch &match) {
+                       const QString chatId = match.params.value(QStringLiteral("id"));
+                       auto *state = new ChatScreenState(
+                           chatId, registry.chatProvider(chatId), registry.apiClientProvider(),
+                           registry.sessionStorageProvider(), registry.routerProvider());
+                       leaveOnSignOut(*state, registry.authProvider(), registry.routerProvider());
+                       return state;
+                   });
 }

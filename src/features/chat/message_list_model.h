@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 class ChatController;
 
@@ -13,6 +14,8 @@ class ChatController;
 // shown keeps its scroll position and its delegates.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the conversation view's state")
 
 public:
     enum Role {

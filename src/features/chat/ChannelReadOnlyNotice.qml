@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// Takes the place of the input bar in a channel where the user may not post.
+Rectangle {
+    implicitHeight: 48
+    color: Theme.current.surfaceContainerHighest
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 1
+        color: Theme.current.outline
+        opacity: 0.5
+    }
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "visibility"
+            size: 18
+            color: Theme.current.outline
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Read-only channel — only the owner can post")
+            color: Theme.current.outline
+            font.pixelSize: Theme.type.bodySmall
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// The conversation's title bar: back, the group or channel icon with its title (else "Chat"),
+// and "Connecting…" under it while the live connection is being restored.
+ToolBar {
+    id: header
+
+    required property ChatScreenState viewModel
+
+    implicitHeight: 56
+    background: Rectangle { color: Theme.current.titleBarBackground }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 16
+        spacing: 4
+
+        AppIconButton {
+            objectName: "back"
+            iconName: "arrow_back"
+            label: qsTr("Back")
+            color: Theme.current.titleBarForeground
+            onClicked: header.viewModel.back()
+        }
+        AppIcon {
+            objectName: "headerIcon"
+            visible: header.viewModel.headerIcon.length > 0
+            name: header.viewModel.headerIcon
+            size: 20
+            color: Theme.current.titleBarForeground
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            spacing: 0
+
+            Label {
+                objectName: "headerTitle"
+                Layout.fillWidth: true
+                text: header.viewModel.headerTitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.current.titleBarForeground
+                font.pixelSize: Theme.type.titleLarge
+                font.weight: Font.Medium
+                Accessible.role: Accessible.Heading
+            }
+            Label {
+                objectName: "connecting"
+                Layout.fillWidth: true
+                visible: header.viewModel.connecting
+                text: qsTr("Connecting…")
+                color: Theme.current.titleBarForeground
+                opacity: 0.7
+                font.pixelSize: Theme.type.labelMedium
+            }
+        }
+    }
+}

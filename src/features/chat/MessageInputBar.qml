@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// Attach, the message field, the microphone and send. Enter sends, Shift+Enter breaks the line;
+// the field grows with its text up to a few lines and then scrolls.
+RowLayout {
+    id: bar
+
+    required property ChatScreenState viewModel
+    readonly property int maxLines: 5
+    property alias field: field
+
+    // Page keys and the like go to the conversation while the field has the focus.
+    signal otherKey(var event)
+
+    function focusField() { field.forceActiveFocus() }
+
+    spacing: 0
+
+    AppIconButton {
+        objectName: "attach"
+        iconName: "attach_file"
+        label: qsTr("Attach")
+        onClicked: bar.viewModel.showAttachmentNotice()
+    }
+    ScrollView {
+        id: scroller
+
+        Layout.leftMargin: 4
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(field.implicitHeight,
+                                         field.topPadding + field.bottomPadding
+                                         + bar.maxLines * fontMetrics.lineSpacing)
+
+        FontMetrics {
+            id: fontMetrics
+
+            font: field.font
+        }
+        TextArea {
+            id: field
+
+            objectName: "messageField"
+            placeholderText: qsTr("Message")
+            placeholderTextColor: Theme.current.textFieldHint
+            color: Theme.current.onSurface
+            selectionColor: Theme.current.primary
+            selectedTextColor: Theme.current.onPrimary
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            selectByMouse: true
+            font.pixelSize: Theme.type.bodyLarge
+            text: bar.viewModel.draft
+            Accessible.name: qsTr("Message")
+            background: Rectangle {
+                radius: Theme.current.textFieldRadius
+                color: "transparent"
+                border.color: field.activeFocus ? Theme.current.textFieldFocusedBorder
+                                                : Theme.current.textFieldBorder
+                border.width: field.activeFocus ? Theme.current.textFieldFocusedBorderWidth
+                                                : Theme.current.textFieldBorderWidth
+            }
+            // Clearing after a send comes from the view model and is no edit of the user's.
+            onTextChanged: if (text !== bar.viewModel.draft) bar.viewModel.editDraft(text)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    if (event.modifiers & Qt.ShiftModifier)
+                        field.insert(field.cursorPosition, "\n")
+                    else
+                        bar.viewModel.send()
+                    event.accepted = true
+                    return
+                }
+                bar.otherKey(event)
+            }
+        }
+    }
+    AppIconButton {
+        objectName: "microphone"
+        Layout.leftMargin: 4
+        iconName: "mic"
+        label: qsTr("Record a voice note")
+        onClicked: bar.viewModel.toggleRecording()
+    }
+    RoundButton {
+        objectName: "send"
+        highlighted: true
+        contentItem: AppIcon { name: "send"; color: Theme.current.filledButtonText }
+        Accessible.name: qsTr("Send")
+        onClicked: bar.viewModel.send()
+    }
+}

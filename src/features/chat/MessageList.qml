@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// The messages drawn newest at the bottom. `offset` is the distance from the newest end;
+// every change of it goes to the view model, which follows new messages and pages in older
+// ones from it.
+ListView {
+    id: list
+
+    required property ChatScreenState viewModel
+
+    // The newest row ends the content; a short list sits at the bottom all the same.
+    readonly property real newestContentY: originY + contentHeight + bottomMargin - height
+    readonly property real offset: newestContentY - contentY
+    readonly property real maxExtent: Math.max(0, contentHeight + topMargin + bottomMargin - height)
+
+    // Moves towards the older end by `distance` (negative: towards the newest), within bounds.
+    function moveBy(distance) {
+        contentY = Math.max(newestContentY - maxExtent, Math.min(newestContentY, contentY - distance))
+    }
+
+    // Lays out the rows of the new state first, so the distance it reads is current.
+    function scrollToBottom() {
+        forceLayout()
+        if (!visible || offset <= viewModel.newestEndSlack)
+            return
+        toNewest.to = newestContentY
+        toNewest.restart()
+    }
+
+    verticalLayoutDirection: ListView.BottomToTop
+    model: viewModel.messages
+    spacing: 4
+    bottomMargin: 8
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    // Read from contentY itself: the `offset` binding may not have caught up yet.
+    onContentYChanged: if (visible) viewModel.listScrolled(newestContentY - contentY, maxExtent)
+
+    NumberAnimation {
+        id: toNewest
+
+        target: list
+        property: "contentY"
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+    // The row above the oldest message while older ones may exist: room in the top margin.
+    topMargin: viewModel.hasMore ? 48 : 8
+
+    AppProgress {
+        objectName: "olderSpinner"
+        parent: list.contentItem
+        x: (list.width - width) / 2
+        y: list.originY - 44
+        width: 20
+        height: 20
+        visible: list.viewModel.hasMore && list.count > 0
+    }
+
+    delegate: Item {
+        id: row
+
+        required property string messageId
+        required property string senderId
+        required property string content
+        required property var createdAt
+        required property string status
+        required property var mediaUrl
+        required property var mediaDuration
+        required property bool isVoice
+        readonly property bool own: list.viewModel.ownUserKnown
+                                    && senderId === list.viewModel.ownUserId
+
+        width: list.width
+        height: isVoice ? voiceBubble.height : textBubble.height
+
+        // Only one of the two is shown; a hidden voice bubble makes no audio player.
+        MessageBubble {
+            id: textBubble
+
+            objectName: "textBubble"
+            x: 8
+            width: row.width - 16
+            visible: !row.isVoice
+            content: row.content
+            timeText: list.viewModel.formatTime(row.createdAt)
+            status: row.status
+            own: row.own
+        }
+        VoiceBubble {
+            id: voiceBubble
+
+            objectName: "voiceBubble"
+            x: 8
+            width: row.width - 16
+            visible: row.isVoice
+            messageId: row.messageId
+            mediaUrl: row.mediaUrl
+            mediaDuration: row.mediaDuration
+            own: row.own
+            bubbleWidth: list.viewModel.voiceBubbleWidth(row.mediaDuration, list.width)
+            baseUrl: list.viewModel.mediaBaseUrl
+        }
+    }
+}

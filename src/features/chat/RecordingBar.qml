@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// The input bar while a voice note is recorded: cancel, the elapsed time, send.
+RowLayout {
+    id: bar
+
+    required property ChatScreenState viewModel
+
+    spacing: 0
+
+    AppIconButton {
+        objectName: "cancelRecording"
+        iconName: "close"
+        label: qsTr("Cancel recording")
+        onClicked: bar.viewModel.cancelRecording()
+    }
+    Rectangle {
+        Layout.leftMargin: 8
+        width: 12
+        height: 12
+        radius: 6
+        color: "#FF5252"
+    }
+    Label {
+        Layout.leftMargin: 8
+        Layout.fillWidth: true
+        text: qsTr("Recording…")
+        color: Theme.current.onSurface
+        font.pixelSize: Theme.type.bodyMedium
+    }
+    Label {
+        objectName: "elapsed"
+        text: bar.viewModel.elapsedText
+        color: Theme.current.onSurface
+        font.pixelSize: Theme.type.titleMedium
+    }
+    RoundButton {
+        objectName: "sendRecording"
+        Layout.leftMargin: 8
+        highlighted: true
+        contentItem: AppIcon { name: "send"; color: Theme.current.filledButtonText }
+        Accessible.name: qsTr("Send voice note")
+        onClicked: bar.viewModel.finishRecording()
+    }
+}

@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Olvista
+
+// Play/pause, the note's bars and its length. The bars are static: no position is shown.
+Row {
+    id: player
+
+    property var mediaUrl
+    property var durationMs
+    property bool own
+    property url baseUrl
+    property bool active: true
+    readonly property bool playing: voice.playing
+    readonly property VoicePlayerState playerState: voice
+
+    spacing: 0
+
+    VoicePlayerState {
+        id: voice
+
+        mediaUrl: player.mediaUrl
+        durationMs: player.durationMs
+        baseUrl: player.baseUrl
+    }
+
+    ToolButton {
+        objectName: "playPause"
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: 36
+        implicitHeight: 36
+        padding: 0
+        contentItem: AppIcon {
+            name: voice.playing ? "pause" : "play_arrow"
+            size: 26
+            color: player.own ? "white" : Theme.current.onSurface
+        }
+        Accessible.name: voice.playing ? qsTr("Pause voice note") : qsTr("Play voice note")
+        onClicked: voice.playPause()
+    }
+    Item {
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(bars.implicitWidth, player.width - 36 - 8 - length.implicitWidth)
+        height: bars.implicitHeight
+        clip: true
+
+        Row {
+            id: bars
+
+            Repeater {
+                model: player.active ? voice.bars : []
+
+                Item {
+                    required property int modelData
+
+                    width: 5
+                    height: 51
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 3
+                        height: parent.modelData
+                        radius: 2
+                        color: player.own ? "white" : Theme.current.primary
+                        opacity: 0.7
+                    }
+                }
+            }
+        }
+    }
+    Label {
+        id: length
+
+        objectName: "voiceLength"
+        anchors.verticalCenter: parent.verticalCenter
+        leftPadding: 8
+        text: voice.durationText
+        font.pixelSize: Theme.type.labelMedium
+        color: player.own ? "white" : Theme.current.onSurface
+    }
+}

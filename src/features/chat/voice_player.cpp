@@ -1,0 +1,94 @@
+#include "voice_player.h"
+
+#include "chat_format.h"
+#include "core/logging.h"
+
+#include <QAudioOutput>
+
+VoicePlayerState::VoicePlayerState(QObject *parent) : QObject(parent) {}
+
+QMediaPlayer &VoicePlayerState::player() {
+    if (m_player)
+        return *m_player;
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(new QAudioOutput(m_player));
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia)
+                    setPlaying(false);
+            });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) {
+                if (state == QMediaPlayer::StoppedState)
+                    setPlaying(false);
+            });
+    // A note that cannot be played leaves the button showing play; nothing is reported.
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) {
+                qCDebug(logMedia) << "voice note not played:" << text;
+                setPlaying(false);
+            });
+    return *m_player;
+}
+
+void VoicePlayerState::setMediaUrl(const QVariant &url) {
+    if (url == m_mediaUrl)
+        return;
+    m_mediaUrl = url;
+    emit noteChanged();
+}
+
+void VoicePlayerState::setDurationMs(const QVariant &duration) {
+    if (duration == m_durationMs)
+        return;
+    m_durationMs = duration;
+    emit noteChanged();
+}
+
+void VoicePlayerState::setBaseUrl(const QUrl &url) {
+    if (url == m_baseUrl)
+        return;
+    m_baseUrl = url;
+    emit noteChanged();
+}
+
+std::optional<QString> VoicePlayerState::mediaText() const {
+    if (m_mediaUrl.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return m_mediaUrl.toString();
+}
+
+QList<int> VoicePlayerState::bars() const {
+    return voiceBars(voiceBarSeed(mediaText(), optionalMillis(m_durationMs)));
+}
+
+QString VoicePlayerState::durationText() const {
+    return formatVoiceDuration(optionalMillis(m_durationMs));
+}
+
+void VoicePlayerState::playPause() {
+    const auto url = mediaText();
+    if (!url)
+        return;
+    QMediaPlayer &audio = player();
+    if (m_playing) {
+        audio.pause();
+        setPlaying(audio.playbackState() == QMediaPlayer::PlayingState);
+        return;
+    }
+    const QUrl source = absoluteMediaUrl(*url, m_baseUrl);
+    // A player that failed keeps failing on the same source unless it is handed over anew.
+    if (audio.error() != QMediaPlayer::NoError || audio.source() != source) {
+        audio.setSource(QUrl());
+        audio.setSource(source);
+    }
+    audio.play();
+    setPlaying(audio.error() == QMediaPlayer::NoError);
+}
+
+void VoicePlayerState::setPlaying(bool playing) {
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    emit playingChanged();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QMediaPlayer>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+// The state of one voice note's player: its own audio player, whether it plays, and the bars
+// drawn in place of a waveform. Players never stop each other.
+class VoicePlayerState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Text, or undefined when the note has none; absolute or relative to `baseUrl`.
+    Q_PROPERTY(QVariant mediaUrl READ mediaUrl WRITE setMediaUrl NOTIFY noteChanged)
+    Q_PROPERTY(QVariant durationMs READ durationMs WRITE setDurationMs NOTIFY noteChanged)
+    Q_PROPERTY(QUrl baseUrl READ baseUrl WRITE setBaseUrl NOTIFY noteChanged)
+    Q_PROPERTY(QList<int> bars READ bars NOTIFY noteChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY noteChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+
+public:
+    explicit VoicePlayerState(QObject *parent = nullptr);
+
+    QVariant mediaUrl() const { return m_mediaUrl; }
+    void setMediaUrl(const QVariant &url);
+    QVariant durationMs() const { return m_durationMs; }
+    void setDurationMs(const QVariant &duration);
+    QUrl baseUrl() const { return m_baseUrl; }
+    void setBaseUrl(const QUrl &url);
+    QList<int> bars() const;
+    QString durationText() const;
+    bool playing() const { return m_playing; }
+
+    // Pauses a playing note; otherwise hands the note's URL to the player afresh and plays it.
+    Q_INVOKABLE void playPause();
+
+signals:
+    void noteChanged();
+    void playingChanged();
+
+private:
+    std::optional<QString> mediaText() const;
+    // Made on the first play, so that a note never played costs no audio player.
+    QMediaPlayer &player();
+    void setPlaying(bool playing);
+
+    QVariant m_mediaUrl;
+    QVariant m_durationMs;
+    QUrl m_baseUrl;
+    // A child, so that tests can look at how playback ended.
+    QMediaPlayer *m_player = nullptr;
+    bool m_playing = false;
+};

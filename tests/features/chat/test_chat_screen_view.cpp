@@ -1,0 +1,187 @@
+#include "chat_fixture.h"
+#include "features/auth/app_fixture.h"
+
+#include <QQmlProperty>
+#include <QTimeZone>
+
+namespace {
+
+// The conversation view of the signed-in user "me" inside the whole program, its server
+// scripted. Messages of "me" are own.
+struct ChatView {
+    ChatView() : app(ws.baseUrl()) {
+        ws.forwardTo(http.port());
+        app.store->setEntry(QStringLiteral("access_token"), QStringLiteral("tok-1"));
+        app.store->setEntry(QStringLiteral("user_id"), QStringLiteral("me"));
+        http.script("PUT", "/chats/c1/read", [](const auto &) { return answer(Json::object()); });
+    }
+
+    bool open(const Json &page, const Json &chat = Json{{"type", "direct"}}) {
+        http.script("GET", "/chats/c1/messages", {answer(page)});
+        http.script("GET", "/chats/c1", {answer(chat)});
+        if (!app.start())
+            return false;
+        app.router().push(QStringLiteral("/chat/c1"));
+        return QTest::qWaitFor([this] { return ws.frames().size() == 1 && list(); }, kWaitMs);
+    }
+
+    QQuickItem *list() const { return app.find("messageList"); }
+    int rows() const { return list() ? list()->property("count").toInt() : 0; }
+    qreal offset() const { return list()->property("offset").toReal(); }
+
+    // Every item of the current view with this object name, in the visual tree's order.
+    QList<QQuickItem *> all(const char *name) const {
+        QList<QQuickItem *> found;
+        AppFixture::visit(app.view(), [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                found.append(item);
+        });
+        return found;
+    }
+
+    // The text bubble's box showing this content.
+    QQuickItem *bubbleOf(const QString &content) const {
+        for (auto *text : all("messageText")) {
+            if (text->property("text").toString() == content)
+                return text->parentItem()->parentItem();
+        }
+        return nullptr;
+    }
+
+    ScriptedHttpServer http;
+    ScriptedWsServer ws;
+    AppFixture app;
+};
+
+Json textMessage(const char *id, const char *sender, const char *content, bool read = false) {
+    Json message = messageJson(QString::fromLatin1(id), QString::fromLatin1(sender));
+    message["content"] = content;
+    message["read"] = read;
+    return message;
+}
+
+} // namespace
+
+class ChatScreenViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ownMessagesSitRightWithTheirReceiptMarks() {
+        ChatView view;
+        const Json page = Json::array({textMessage("m3", "me", "mine, read", true),
+                                       textMessage("m2", "u2", "theirs"),
+                                       textMessage("m1", "me", "mine, delivered")});
+        QVERIFY(view.open(page));
+        QTRY_VERIFY_WITH_TIMEOUT(view.bubbleOf("mine, delivered"), kWaitMs);
+
+        struct Expected {
+            QString content;
+            bool right;
+            QString mark; // "" for none
+        };
+        const QList<Expected> table{{"mine, read", true, "done_all"},
+                                    {"theirs", false, ""},
+                                    {"mine, delivered", true, "done_all"}};
+        const qreal listWidth = view.list()->width();
+        for (const auto &expected : table) {
+            auto *box = view.bubbleOf(expected.content);
+            QVERIFY2(box, qPrintable(expected.content));
+            const qreal left = box->mapToItem(view.list(), QPointF(0, 0)).x();
+            const bool right = left + box->width() > listWidth - 16 && left > listWidth / 4;
+            QCOMPARE(right, expected.right);
+            auto *mark = AppFixture::findIn(box, QStringLiteral("receiptMark"));
+            QCOMPARE(mark->isVisible() ? mark->property("text").toString() : QString(),
+                     expected.mark);
+            QVERIFY(box->width() <= listWidth * 0.75);
+        }
+        auto *readMark = AppFixture::findIn(view.bubbleOf("mine, read"), "receiptMark");
+        QCOMPARE(readMark->property("color").value<QColor>(), QColor("#40C4FF"));
+        QCOMPARE(
+            AppFixture::findIn(view.bubbleOf("theirs"), "timeLabel")->property("text").toString(),
+            QDateTime(QDate(2024, 3, 1), QTime(10, 0), QTimeZone::utc())
+                .toLocalTime()
+                .toString("HH:mm"));
+    }
+
+    void aShortListCannotScrollAndKeepsItsSpinner() {
+        ChatView view;
+        QVERIFY(view.open(pageJson(3)));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 3, kWaitMs);
+        QVERIFY(!view.all("olderSpinner").isEmpty());
+        QTest::keyClick(view.app.window, Qt::Key_PageUp);
+        QTest::qWait(100);
+        QCOMPARE(view.http.calls("GET", "/chats/c1/messages"), 1);
+        QCOMPARE(view.offset(), 0.0);
+    }
+
+    void scrollingFollowsTheNewestEndOnly() {
+        ChatView view;
+        view.http.script("POST", "/chats/c1/messages",
+                         {answer(textMessage("s1", "me", "sent"), 201)});
+        QVERIFY(view.open(pageJson(30)));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 30, kWaitMs);
+        QCOMPARE(view.offset(), 0.0);
+
+        // At the newest end an arriving message stays in sight.
+        view.ws.sendText(frame("message.new", textMessage("n1", "u2", "arrived")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 31, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 40, kWaitMs);
+
+        // Reading history: nothing scrolls when a message arrives.
+        QTest::keyClick(view.app.window, Qt::Key_PageUp);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() > 200, kWaitMs);
+        const qreal reading = view.offset();
+        QVERIFY(!view.app.router().currentViewModel()->property("atNewest").toBool());
+        view.ws.sendText(frame("message.new", textMessage("n2", "u2", "arrived later")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 32, kWaitMs);
+        QTest::qWait(400);
+        QVERIFY2(view.offset() >= reading, qPrintable(QString::number(view.offset())));
+
+        // Sending brings the list back to the newest end.
+        view.app.type("hello");
+        QTest::keyClick(view.app.window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 40, kWaitMs);
+
+        // Page Up all the way reaches the oldest end, which asks for the older page.
+        for (int i = 0; i < 20 && view.http.calls("GET", "/chats/c1/messages") < 2; ++i)
+            QTest::keyClick(view.app.window, Qt::Key_PageUp);
+        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
+        QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 0.5, kWaitMs);
+    }
+
+    void theKeyboardWritesAndSendsMessages() {
+        ChatView view;
+        view.http.script("POST", "/chats/c1/messages",
+                         {answer(textMessage("s1", "me", "two\nlines"), 201)});
+        QVERIFY(view.open(pageJson(2)));
+        auto *field = view.app.find("messageField");
+        QVERIFY(field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), kWaitMs);
+
+        view.app.type("two");
+        QTest::keyClick(view.app.window, Qt::Key_Return, Qt::ShiftModifier);
+        view.app.type("lines");
+        QCOMPARE(field->property("text").toString(), QString("two\nlines"));
+        QTest::keyClick(view.app.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
+        QCOMPARE(view.http.received("POST", "/chats/c1/messages").first().body,
+                 QByteArray(R"({"content":"two\nlines"})"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(view.app.unnamedControls(), QStringList());
+    }
+
+    void aChannelMemberSeesTheReadOnlyStrip() {
+        ChatView view;
+        QVERIFY(view.open(pageJson(1),
+                          Json{{"type", "channel"}, {"title", "News"}, {"my_role", "member"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("readOnlyNotice")->isVisible(), kWaitMs);
+        QVERIFY(!view.app.find("inputBar")->isVisible());
+        QCOMPARE(view.app.find("headerTitle")->property("text").toString(), QString("News"));
+        QCOMPARE(view.app.find("headerIcon")->property("text").toString(), QString("campaign"));
+    }
+};
+
+QTEST_MAIN(ChatScreenViewTest)
+#include "test_chat_screen_view.moc"

@@ -1,0 +1,190 @@
+#include "chat_screen_fixture.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/voice_recorder.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+QStringList voiceFiles() {
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("ov_voice_*.m4a")}, QDir::Files);
+}
+
+QCoro::Task<bool> refused() {
+    co_return false;
+}
+
+// A device that will not open.
+class FailingRecorder : public VoiceRecorder {
+public:
+    QCoro::Task<bool> start(QString) override { co_return false; }
+};
+
+// Recording needs a microphone: the fake one of scripts/session-services.sh.
+bool microphoneAvailable() {
+    return !qEnvironmentVariableIsEmpty("OLVISTA_FAKE_MICROPHONE");
+}
+
+Json voiceMessage() {
+    Json message = messageJson(QStringLiteral("v1"), QStringLiteral("me"), 40);
+    message["content"] = "";
+    message["type"] = "voice";
+    message["media_url"] = "/media/v1.m4a";
+    message["media_duration"] = 3000;
+    return message;
+}
+} // namespace
+
+class VoiceRecordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Recordings go to the temporary folder: a private one keeps other programs' files out.
+    void init() {
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).canonicalPath());
+    }
+
+    void aRecordingIsSentInWholeSecondsAndItsFileRemoved() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        f.http.script("POST", "/api/v1/media", {answer(Json{{"url", "/media/v1.m4a"}}, 201)});
+        f.http.script("POST", "/chats/c1/messages", {answer(voiceMessage(), 201)});
+        auto *screen = f.open();
+
+        await(screen->toggleRecordingTask());
+        QVERIFY(screen->recording());
+        QCOMPARE(screen->elapsedText(), QString("0:00"));
+        const QStringList files = voiceFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QRegularExpression("^ov_voice_\\d{13}\\.m4a$").match(files.first()).hasMatch());
+
+        QTest::qWait(3700);
+        QCOMPARE(screen->elapsedText(), QString("0:03"));
+        await(screen->toggleRecordingTask());
+        QVERIFY(!screen->recording());
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
+        // The container and its audio are there: well over the form's own framing.
+        QVERIFY(f.http.received("POST", "/api/v1/media").first().body.size() > 4000);
+        QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
+                 QByteArray(R"({"content":"","type":"voice","media_url":"/media/v1.m4a",)"
+                            R"("media_duration":3000})"));
+        QTRY_COMPARE_WITH_TIMEOUT(voiceFiles(), QStringList(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()).first(), QString("v1"),
+                                  kWaitMs);
+    }
+
+    void aRecordingUnderASecondSendsNothing() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        auto *screen = f.open();
+        QSignalSpy notices(screen, &ChatScreenState::messageShown);
+        await(screen->toggleRecordingTask());
+        QVERIFY(screen->recording());
+        await(screen->toggleRecordingTask());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QString("Recording too short"));
+        QCOMPARE(voiceFiles(), QStringList());
+        QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
+        QCOMPARE(screen->controller().state().messages.size(), 3);
+    }
+
+    void cancellingKeepsTheTypedText() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        auto *screen = f.open();
+        QSignalSpy notices(screen, &ChatScreenState::messageShown);
+        screen->editDraft("half a thought");
+        await(screen->toggleRecordingTask());
+        QVERIFY(screen->recording());
+        QCOMPARE(voiceFiles().size(), 1);
+
+        await(screen->cancelRecordingTask());
+        QVERIFY(!screen->recording());
+        QCOMPARE(screen->draft(), QString("half a thought"));
+        QCOMPARE(voiceFiles(), QStringList());
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
+    }
+
+    void aPressWhileTheStartIsPendingIsIgnored() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        f.open();
+        RecordingHooks hooks;
+        // The question stays open a moment, as a platform's dialog would.
+        hooks.permitted = []() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(100ms);
+            co_return true;
+        };
+        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                               f.registry->apiClientProvider(),
+                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
+        screen.toggleRecording();
+        await(screen.toggleRecordingTask());
+        QVERIFY(!screen.recording());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.recording(), kWaitMs);
+        QCOMPARE(voiceFiles().size(), 1);
+        await(screen.cancelRecordingTask());
+        QCOMPARE(voiceFiles(), QStringList());
+    }
+
+    void leavingTheViewWhileRecordingSendsNothing() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        auto *screen = f.open();
+        await(screen->toggleRecordingTask());
+        QVERIFY(screen->recording());
+        QPointer<ChatScreenState> watched(screen);
+        f.router().back();
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(voiceFiles(), QStringList(), kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
+    }
+
+    void aRefusedMicrophoneOrAFailedStartLeavesTheTextMode_data() {
+        QTest::addColumn<bool>("permitted");
+        QTest::addColumn<QString>("notice");
+
+        QTest::newRow("permission refused") << false << "Microphone permission denied";
+        QTest::newRow("the recorder cannot start") << true << "Could not start recording";
+    }
+    void aRefusedMicrophoneOrAFailedStartLeavesTheTextMode() {
+        QFETCH(bool, permitted);
+        QFETCH(QString, notice);
+
+        ChatScreenFixture f;
+        f.open();
+        RecordingHooks hooks;
+        if (!permitted)
+            hooks.permitted = refused;
+        hooks.makeRecorder = [] { return std::make_unique<FailingRecorder>(); };
+        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                               f.registry->apiClientProvider(),
+                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        QSignalSpy notices(&screen, &ChatScreenState::messageShown);
+        // Its session is read before the test's services go.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
+        await(screen.toggleRecordingTask());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), notice);
+        QVERIFY(!screen.recording());
+        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
+    }
+
+private:
+    QTemporaryDir m_temp;
+};
+
+QTEST_MAIN(VoiceRecordingTest)
+#include "test_voice_recording.moc"
