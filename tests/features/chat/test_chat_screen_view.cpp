@@ -1,7 +1,9 @@
 #include "chat_fixture.h"
 #include "features/auth/app_fixture.h"
 
+#include <QDir>
 #include <QQmlProperty>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace {
@@ -170,6 +172,28 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString());
         QVERIFY(field->hasActiveFocus());
         QCOMPARE(view.app.unnamedControls(), QStringList());
+    }
+
+    void escapeCancelsARecordingAndTheTextComesBack() {
+        if (qEnvironmentVariableIsEmpty("OLVISTA_FAKE_MICROPHONE"))
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        QTemporaryDir temp;
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        ChatView view;
+        QVERIFY(view.open(pageJson(2)));
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
+        view.app.type("draft");
+        view.app.click(view.app.find("microphone"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("recordingBar")->isVisible(), kWaitMs);
+        QVERIFY(!view.app.find("inputBar")->isVisible());
+        QCOMPARE(view.app.unnamedControls(), QStringList());
+
+        QTest::keyClick(view.app.window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("inputBar")->isVisible(), kWaitMs);
+        QCOMPARE(view.app.find("messageField")->property("text").toString(), QString("draft"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(temp.path()).entryList(QDir::Files), QStringList(), kWaitMs);
+        QCOMPARE(view.http.calls("POST", "/api/v1/media"), 0);
     }
 
     void aChannelMemberSeesTheReadOnlyStrip() {
