@@ -172,6 +172,8 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString());
         QVERIFY(field->hasActiveFocus());
         QCOMPARE(view.app.unnamedControls(), QStringList());
+        // The accepted send marks the conversation read; that request ends before the view.
+        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("PUT", "/chats/c1/read"), 1, kWaitMs);
     }
 
     void escapeCancelsARecordingAndTheTextComesBack() {
