@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     # build
     g++ make cmake ninja-build clang-format
+    # fuzzing (scripts/fuzz.sh) and the certificates of the TLS tests
+    clang libfuzzer-14-dev openssl
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
     qt6-httpserver-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
     # run

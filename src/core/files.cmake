@@ -18,5 +18,6 @@ target_sources(olvista_lib PRIVATE
     core/view/enter_key.h core/view/enter_key.cpp
     core/view/set_if_changed.h
     core/ws_client.h core/ws_client.cpp
+    core/ws_event.h core/ws_event.cpp
 )
 target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/view)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,6 +8,27 @@
 // Server bodies keep their member order: request bodies are written in a fixed order and an
 // error body's text form follows the server's order.
 using Json = nlohmann::ordered_json;
+
+// Far deeper than anything the server sends. Copies and text forms of a JSON value recurse, so a
+// body nested tens of thousands deep would exhaust the stack.
+inline constexpr int maxJsonNesting = 64;
+
+// Outside input as JSON: discarded when it is not JSON or nests deeper than maxJsonNesting.
+inline Json parseOutsideJson(const QByteArray &bytes) {
+    struct TooDeep {};
+    const auto limitNesting = [](int depth, Json::parse_event_t event, const Json &) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= maxJsonNesting)
+            throw TooDeep{};
+        return true;
+    };
+    try {
+        return Json::parse(bytes.begin(), bytes.end(), limitNesting, false);
+    } catch (const TooDeep &) {
+        return Json(Json::value_t::discarded);
+    }
+}
 
 inline std::string toStd(const QString &text) {
     return text.toStdString();

@@ -4,32 +4,6 @@
 
 #include <QWebSocket>
 
-namespace {
-
-// Anything that is not a JSON object with a text (or absent) "type" and an object (or absent)
-// "payload" is not an event.
-std::optional<WsEvent> decode(const QString &text) {
-    const Json frame = Json::parse(text.toStdString(), nullptr, false);
-    if (!frame.is_object())
-        return std::nullopt;
-    WsEvent event;
-    const auto payload = frame.find("payload");
-    if (payload != frame.end() && !payload->is_null()) {
-        if (!payload->is_object())
-            return std::nullopt;
-        event.payload = *payload;
-    }
-    const auto type = frame.find("type");
-    if (type != frame.end() && !type->is_null()) {
-        if (!type->is_string())
-            return std::nullopt;
-        event.type = toQt(type->get<std::string>());
-    }
-    return event;
-}
-
-} // namespace
-
 WsClient::WsClient(QUrl baseUrl, std::chrono::milliseconds reconnectDelay, QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)) {
     m_reconnectTimer.setSingleShot(true);
@@ -112,7 +86,7 @@ void WsClient::onHandshakeDone() {
 }
 
 void WsClient::onFrame(const QString &text) {
-    auto event = decode(text);
+    auto event = decodeWsEvent(text);
     if (!event) {
         qCDebug(logWs) << "a frame that is not an event was dropped," << text.size()
                        << "characters";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/ws_event.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,13 +15,6 @@
 #include <optional>
 
 class QWebSocket;
-
-// One live event from the server: the frame's "type" ("" when absent) and its "payload"
-// object (empty when absent).
-struct WsEvent {
-    QString type;
-    Json payload = Json::object();
-};
 
 // The live-event connection of one conversation. It reopens the connection a fixed delay after
 // every drop or failed attempt for as long as it lives; nothing is reported to the owner.

@@ -119,16 +119,6 @@ RequestErrorKind kindOf(QNetworkReply::NetworkError error, Phase phase) {
     }
 }
 
-// Null for an empty body; nullopt when the body is not JSON.
-std::optional<Json> decode(const QByteArray &bytes) {
-    if (bytes.trimmed().isEmpty())
-        return Json();
-    auto value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
-}
-
 HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeouts timeouts) {
     if (clock.expired) {
         if (clock.phase == Phase::receiving) {
@@ -153,7 +143,7 @@ HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeou
     }
     const int code = status.toInt();
     const auto bytes = reply.readAll();
-    const auto body = decode(bytes);
+    const auto body = decodeBody(bytes);
     if (code < 200 || code > 299) {
         // A refusal that is not JSON (a proxy's page, say) keeps its text so callers can show it.
         const auto message = error != QNetworkReply::NoError

@@ -27,3 +27,12 @@ QString logText(const RequestError &error) {
                ? QStringLiteral("%1 %2").arg(toString(error.kind)).arg(error.response->status)
                : toString(error.kind);
 }
+
+std::optional<Json> decodeBody(const QByteArray &bytes) {
+    if (bytes.trimmed().isEmpty())
+        return Json();
+    auto value = parseOutsideJson(bytes);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -23,6 +24,10 @@ struct HttpResponse {
     int status = 0;
     Json body;
 };
+
+// An answer's body as JSON: null for an empty body, none when the body is not JSON or nests
+// deeper than maxJsonNesting.
+std::optional<Json> decodeBody(const QByteArray &bytes);
 
 // The failure of one request. Never carries a token.
 struct RequestError {

@@ -5,6 +5,7 @@
 #include "core/http/logout_controller.h"
 #include "core/http/request_error.h"
 #include "core/storage/session_storage.h"
+#include "sign_in_answers.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -22,37 +23,6 @@ QString unexpectedAnswer() {
 // by callers that are gone as well.
 AuthAction abandoned() {
     return AuthAction::failure(QString());
-}
-
-// What a verification answer carries, read in full before anything is stored.
-struct Verification {
-    SessionFields session;
-    bool isNew = false;
-};
-
-// None when a token or the user is missing, or a member has an unexpected JSON kind.
-std::optional<Verification> readVerification(const Json &answer) {
-    try {
-        const auto accessToken = optionalText(answer, "access_token");
-        const auto refreshToken = optionalText(answer, "refresh_token");
-        const auto user = answer.is_object() ? answer.find("user") : answer.end();
-        if (!accessToken || !refreshToken || user == answer.end() || !user->is_object())
-            return std::nullopt;
-        Verification result;
-        result.isNew = boolOr(answer, "is_new");
-        result.session = SessionFields{.accessToken = *accessToken,
-                                       .anonPhone = textOr(*user, "anon_phone"),
-                                       .displayName = textOr(*user, "display_name"),
-                                       .email = textOr(*user, "email"),
-                                       .isAdmin = boolOr(*user, "is_admin"),
-                                       .phone = textOr(*user, "phone"),
-                                       .refreshToken = *refreshToken,
-                                       .userId = textOr(*user, "id"),
-                                       .username = textOr(*user, "username")};
-        return result;
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -101,18 +71,15 @@ QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) 
     } catch (const RequestError &error) {
         co_return AuthAction::failure(errorMessage(error));
     }
-    std::optional<QString> sentTo;
-    try {
-        sentTo = optionalText(answer, "email");
-    } catch (const Json::exception &) {
+    auto read = readCodeRequestAnswer(answer);
+    if (!read)
         co_return AuthAction::failure(unexpectedAnswer());
-    }
     if (!self)
         co_return abandoned();
     replaceState(AuthState{.status = AuthStatus::codeRequested,
                            .mode = mode,
                            .email = std::move(email),
-                           .codeSentTo = std::move(sentTo)});
+                           .codeSentTo = std::move(read->sentTo)});
     co_return AuthAction::toRoute(QStringLiteral("/login/code"));
 }
 
@@ -185,8 +152,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) 
     } catch (const RequestError &error) {
         co_return errorMessage(error);
     }
-    const auto status = answer.is_object() ? answer.find("status") : answer.end();
-    if (status != answer.end() && status->is_string() && status->get<std::string>() == "ok")
+    if (usernameAdded(answer))
         co_return std::nullopt;
     co_return QCoreApplication::translate("AuthNotifier", "Could not add username");
 }

@@ -1,6 +1,7 @@
 target_sources(olvista_lib PRIVATE
     features/auth/auth_state.h features/auth/auth_state.cpp
     features/auth/auth_provider.h features/auth/auth_provider.cpp
+    features/auth/sign_in_answers.h features/auth/sign_in_answers.cpp
     features/auth/login_screen.h features/auth/login_screen.cpp
     features/auth/code_screen.h features/auth/code_screen.cpp
 )
