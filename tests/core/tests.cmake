@@ -6,3 +6,4 @@ olvista_add_test(test_api_client core/http/test_api_client.cpp core/http/http_fi
 olvista_add_test(test_keychain_store core/test_keychain_store.cpp)
 olvista_add_test(test_view_blocks core/view/test_view_blocks.cpp)
 olvista_add_test(test_outside_json core/test_outside_json.cpp)
+olvista_add_test(test_tls core/http/test_tls.cpp core/http/http_fixture.h)

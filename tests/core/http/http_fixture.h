@@ -4,12 +4,14 @@
 #include "core/http/http_client.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
+#include "support/await.h"
 #include "support/scripted_http_server.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -63,4 +65,14 @@ inline QCoro::Task<void> capture(QCoro::Task<HttpResponse> task, Outcome &outcom
 
 inline ScriptedHttpServer::Answer jsonAnswer(int status, const QByteArray &body) {
     return ScriptedHttpServer::Answer{.status = status, .body = body};
+}
+
+// The failure of a request that must fail.
+inline RequestError failureOf(QCoro::Task<HttpResponse> task) {
+    try {
+        (void)await(std::move(task));
+    } catch (const RequestError &error) {
+        return error;
+    }
+    throw std::runtime_error("the request did not fail");
 }

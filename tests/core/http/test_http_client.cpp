@@ -28,15 +28,6 @@ HttpRequest get(const char *path) {
     return HttpRequest{.path = QLatin1String(path)};
 }
 
-RequestError failureOf(QCoro::Task<HttpResponse> task) {
-    try {
-        (void)await(std::move(task));
-    } catch (const RequestError &error) {
-        return error;
-    }
-    throw std::runtime_error("the request did not fail");
-}
-
 // Sign-out events are delivered later; give stray ones the chance to arrive before counting.
 void settle() {
     QTest::qWait(50);
