@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
-#   scripts/test.sh           development build (warnings are errors)
-#   scripts/test.sh --asan    the same under AddressSanitizer and UndefinedBehaviorSanitizer
+# Installs what is missing, builds everything and runs every test twice: in the development build
+# (warnings are errors), then in its own build folder under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak detection (the "asan" test preset sets the options; any
+# report fails the run). Leak detection needs no suppressions: the suite reports no leak of the
+# toolkit's own (Qt 6.4.2 offscreen, QML, keychain over D-Bus).
+#   scripts/test.sh           both runs
+#   scripts/test.sh --dev     the development run only, for a quick check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-preset=dev
-[[ "${1:-}" == "--asan" ]] && preset=asan
+presets=(dev asan)
+[[ "${1:-}" == "--dev" ]] && presets=(dev)
 
 scripts/install-deps.sh
 
@@ -17,14 +21,17 @@ if ! clang-format --dry-run --Werror "${cxx_files[@]}"; then
     exit 1
 fi
 
-echo "== build ($preset)"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
+for preset in "${presets[@]}"; do
+    echo "== build ($preset)"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$(nproc)"
 
-echo "== qmllint"
-cmake --build --preset "$preset" --target all_qmllint
+    if [[ "$preset" == dev ]]; then
+        echo "== qmllint"
+        cmake --build --preset dev --target all_qmllint
+    fi
 
-echo "== tests"
-export ASAN_OPTIONS=detect_leaks=0
-# A suite that fails once fails the run: a failure that comes and goes is a fault to find.
-scripts/session-services.sh -- ctest --preset "$preset" -j2
+    echo "== tests ($preset)"
+    # A suite that fails once fails the run: a failure that comes and goes is a fault to find.
+    scripts/session-services.sh -- ctest --preset "$preset" -j2
+done
