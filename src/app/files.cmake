@@ -19,7 +19,6 @@ qt_add_resources(olvista_lib app_icon
     FILES ${app_icon_files})
 qt_target_qml_sources(olvista_lib QML_FILES
     app/Main.qml
-    app/PlaceholderScreen.qml
     app/NotFoundScreen.qml
 )
 # The icon font is embedded so icons never depend on fonts installed on the machine.

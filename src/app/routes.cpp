@@ -6,6 +6,7 @@
 #include "features/auth/code_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/chat/chat_screen.h"
+#include "features/chats/chats_list_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/profile/profile_setup_screen.h"
 
@@ -13,14 +14,9 @@ namespace {
 QUrl qml(const char *path) {
     return QUrl(QStringLiteral("qrc:/Olvista/") + QLatin1String(path));
 }
-
-QVariantMap titled(const char *title) {
-    return {{QStringLiteral("title"), QString::fromUtf8(title)}};
-}
 } // namespace
 
 void registerRoutes(Router &router, Registry &registry) {
-    const auto placeholder = qml("app/PlaceholderScreen.qml");
     router.setNotFoundView(qml("app/NotFoundScreen.qml"));
     router.setView(QStringLiteral("/login"), qml("features/auth/LoginScreen.qml"),
                    [&registry](const RouteMatch &) {
@@ -46,7 +42,14 @@ void registerRoutes(Router &router, Registry &registry) {
                        leaveOnSignOut(*profile, registry.authProvider(), registry.routerProvider());
                        return profile;
                    });
-    router.setView(QStringLiteral("/chats"), placeholder, {}, titled("Chats"));
+    router.setView(
+        QStringLiteral("/chats"), qml("features/chats/ChatsListScreen.qml"),
+        [&registry](const RouteMatch &) {
+            auto *viewModel =
+                new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
+            leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
+            return viewModel;
+        });
     router.setView(QStringLiteral("/chat/:id"), qml("features/chat/ChatScreen.qml"),
                    [&registry](const RouteMatch &match) {
                        const QString chatId = match.params.value(QStringLiteral("id"));

@@ -17,6 +17,7 @@ target_sources(olvista_lib PRIVATE
     core/view/busy_action.h
     core/view/enter_key.h core/view/enter_key.cpp
     core/view/set_if_changed.h
+    core/view/awaited_answer.h
     core/ws_client.h core/ws_client.cpp
     core/ws_event.h core/ws_event.cpp
 )

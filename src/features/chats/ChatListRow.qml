@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// One conversation in the list: the avatar letter, the kind's icon, the title, the owner's star
+// and the preview line. No time, unread count or receipt.
+ItemDelegate {
+    id: row
+
+    required property int index
+    required property string chatId
+    required property string kind
+    required property string title
+    required property string avatarLetter
+    required property string preview
+    required property bool owned
+    property bool lastRow: false
+
+    readonly property color avatarColor: "#CFD8DC"
+    readonly property color avatarTextColor: "#37474F"
+    readonly property int avatarSize: 40
+
+    // Enter opens the row like a click.
+    signal activated()
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    // The list is one stop of the Tab chain; within it the arrows move between rows.
+    focusPolicy: Qt.ClickFocus
+    focus: ListView.isCurrentItem
+    padding: 12
+    leftPadding: 16
+    rightPadding: 16
+    highlighted: ListView.isCurrentItem && ListView.view.activeFocus
+    Accessible.name: preview.length > 0 ? title + ", " + preview : title
+
+    onClicked: activated()
+    EnterKey.onActivated: activated()
+
+    contentItem: RowLayout {
+        spacing: 16
+
+        Rectangle {
+            Layout.preferredWidth: row.avatarSize
+            Layout.preferredHeight: row.avatarSize
+            radius: row.avatarSize / 2
+            color: row.avatarColor
+
+            Label {
+                objectName: "avatarLetter"
+                anchors.centerIn: parent
+                text: row.avatarLetter
+                color: row.avatarTextColor
+                font.pixelSize: Theme.type.titleMedium
+                font.weight: Font.Medium
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+
+                AppIcon {
+                    objectName: "kindIcon"
+                    visible: name.length > 0
+                    name: row.kind === "group" ? "groups" : row.kind === "channel" ? "campaign" : ""
+                    size: 18
+                    color: Theme.current.listIcon
+                }
+                Label {
+                    objectName: "titleLine"
+                    Layout.fillWidth: true
+                    text: row.title
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    color: Theme.current.listText
+                    font.pixelSize: Theme.type.bodyLarge
+                }
+                AppIcon {
+                    objectName: "ownerStar"
+                    visible: row.owned
+                    name: "star"
+                    size: 16
+                    color: Theme.current.primary
+                }
+            }
+            Label {
+                objectName: "previewLine"
+                Layout.fillWidth: true
+                text: row.preview
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                color: Theme.current.listSecondaryText
+                font.pixelSize: Theme.type.bodyMedium
+            }
+        }
+    }
+
+    AppDivider {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: !row.lastRow
+    }
+}

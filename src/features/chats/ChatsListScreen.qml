@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// The home view of a signed-in user: the conversations in the server's order, the way to the
+// profile, and the add button from which a private chat, a group or a channel is started.
+AppPage {
+    id: page
+
+    required property ChatsListScreenState viewModel
+    readonly property bool active: StackView.status === StackView.Active
+    // How far the list is pulled down past its top before letting go reloads it.
+    readonly property int pullDistance: 64
+
+    messageSource: viewModel
+
+    function focusContent() {
+        if (list.visible)
+            list.forceActiveFocus()
+        else
+            addButton.forceActiveFocus()
+    }
+
+    Component.onCompleted: focusContent()
+    StackView.onActivated: focusContent()
+
+    header: AppTitleBar {
+        title: qsTr("Chats")
+
+        AppIconButton {
+            objectName: "profileButton"
+            iconName: "person"
+            label: qsTr("Profile")
+            color: Theme.current.titleBarForeground
+            onClicked: page.viewModel.openProfile()
+            EnterKey.onActivated: page.viewModel.openProfile()
+        }
+    }
+
+    // Desktop users reload with these keys in every state, the failed one included.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: page.active
+        onActivated: page.viewModel.refresh()
+    }
+
+    AppProgress {
+        objectName: "loadingIndicator"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+        visible: page.viewModel.body === ChatsListScreenState.Loading
+    }
+
+    CenteredMessage {
+        objectName: "errorBody"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: page.viewModel.body === ChatsListScreenState.Error
+        iconName: "cloud_off"
+        text: page.viewModel.errorText
+    }
+
+    CenteredMessage {
+        objectName: "emptyBody"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: page.viewModel.body === ChatsListScreenState.Empty
+        iconName: "chat_bubble_outline"
+        text: qsTr("No chats yet")
+        secondText: qsTr("Start a new conversation with the + button")
+    }
+
+    ListView {
+        id: list
+
+        objectName: "chatList"
+        anchors.fill: parent
+        visible: page.viewModel.body === ChatsListScreenState.List
+        model: page.viewModel.rows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        boundsBehavior: Flickable.DragOverBounds
+        // Room for the add button under the last row.
+        footer: Item { width: 1; height: 88 }
+        ScrollBar.vertical: ScrollBar {}
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Chats")
+
+        onVisibleChanged: if (visible && page.activeFocus) list.forceActiveFocus()
+        onDragEnded: if (verticalOvershoot < -page.pullDistance) page.viewModel.refresh()
+
+        delegate: ChatListRow {
+            lastRow: index === list.count - 1
+            onActivated: page.viewModel.openChat(chatId)
+        }
+    }
+
+    AppProgress {
+        objectName: "refreshIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        visible: page.viewModel.body !== ChatsListScreenState.Loading
+                 && (page.viewModel.refreshing || (list.visible && list.verticalOvershoot < -24))
+    }
+
+    RoundButton {
+        id: addButton
+
+        objectName: "addButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 56
+        height: 56
+        highlighted: true
+        Accessible.name: qsTr("New conversation")
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("New conversation")
+        ToolTip.delay: 600
+        contentItem: AppIcon {
+            name: "add"
+            color: Theme.current.onPrimary
+        }
+        onClicked: page.viewModel.startNewChat()
+        EnterKey.onActivated: page.viewModel.startNewChat()
+    }
+
+    NewChatSheet {
+        id: sheet
+
+        onChosen: kind => page.viewModel.answerChoice(kind)
+        onDismissed: page.viewModel.dismissChoice()
+    }
+
+    NewChatDialog {
+        id: queryDialog
+
+        onSearched: text => page.viewModel.answerQuery(text)
+        onDismissed: page.viewModel.dismissQuery()
+    }
+
+    NewGroupDialog {
+        id: groupDialog
+
+        onCreated: (title, members) => page.viewModel.answerGroup(title, members)
+        onDismissed: page.viewModel.dismissGroup()
+    }
+
+    Connections {
+        target: page.viewModel
+
+        function onChoiceRequested() { sheet.open() }
+        function onQueryRequested() { queryDialog.open() }
+        function onGroupDialogRequested(kind: string) { groupDialog.openFor(kind) }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvista
+
+// The choice of what to start, sliding up from the bottom. Reports the chosen kind, or that the
+// sheet was dismissed.
+Drawer {
+    id: sheet
+
+    property string choice
+
+    signal chosen(string kind)
+    signal dismissed()
+
+    function choose(kind: string) {
+        choice = kind
+        close()
+    }
+
+    parent: Overlay.overlay
+    edge: Qt.BottomEdge
+    modal: true
+    // Opened only by a flow that waits for it, never by a drag from the window's edge.
+    interactive: false
+    width: parent ? parent.width : 0
+    height: rows.implicitHeight + 16
+    topPadding: 8
+    bottomPadding: 8
+
+    onAboutToShow: choice = ""
+    onOpened: directRow.forceActiveFocus()
+    onClosed: choice.length > 0 ? chosen(choice) : dismissed()
+
+    ColumnLayout {
+        id: rows
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        AppListRow {
+            id: directRow
+
+            objectName: "directChoice"
+            Layout.fillWidth: true
+            iconName: "person_add"
+            text: qsTr("New private chat")
+            onClicked: sheet.choose("direct")
+            EnterKey.onActivated: sheet.choose("direct")
+            KeyNavigation.down: groupRow
+        }
+        AppListRow {
+            id: groupRow
+
+            objectName: "groupChoice"
+            Layout.fillWidth: true
+            iconName: "groups"
+            text: qsTr("New group")
+            secondText: qsTr("Everyone can post")
+            onClicked: sheet.choose("group")
+            EnterKey.onActivated: sheet.choose("group")
+            KeyNavigation.down: channelRow
+        }
+        AppListRow {
+            id: channelRow
+
+            objectName: "channelChoice"
+            Layout.fillWidth: true
+            iconName: "campaign"
+            text: qsTr("New channel")
+            secondText: qsTr("Only the owner posts, others read")
+            onClicked: sheet.choose("channel")
+            EnterKey.onActivated: sheet.choose("channel")
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "chats_list_screen.h"
+
+#include "core/http/api_client.h"
+#include "core/logging.h"
+#include "core/router.h"
+#include "core/view/busy_action.h"
+#include "core/view/set_if_changed.h"
+
+#include <QUrl>
+
+ChatsListScreenState::ChatsListScreenState(ApiClient &api, Router &router, QObject *parent)
+    : QObject(parent), m_api(api), m_router(&router) {
+    QCoro::connect(load(), this, [] {});
+}
+
+// Never fails: a failure of any kind, a malformed answer included, becomes the error body.
+QCoro::Task<void> ChatsListScreenState::load() {
+    QPointer self(this);
+    const quint64 sequence = ++m_loadsStarted;
+    std::optional<QList<ChatRow>> rows;
+    try {
+        auto request = m_api.listChats();
+        const Json answer = co_await std::move(request);
+        rows = chatRowsFrom(answer);
+    } catch (const RequestError &error) {
+        qCDebug(logView) << "chat list request failed:" << toString(error.kind);
+    } catch (const std::exception &error) {
+        qCDebug(logView) << "chat list not read:" << error.what();
+    }
+    if (!self || sequence <= m_newestApplied)
+        co_return;
+    m_newestApplied = sequence;
+    if (rows)
+        setLoaded(*rows);
+    else
+        setFailed();
+}
+
+void ChatsListScreenState::setLoaded(const QList<ChatRow> &rows) {
+    m_rows.apply(rows);
+    m_loading = false;
+    // A later success brings the list back after a failure.
+    m_errorText.clear();
+    updateBody();
+}
+
+void ChatsListScreenState::setFailed() {
+    m_loading = false;
+    m_errorText = tr("Could not load chats");
+    updateBody();
+}
+
+void ChatsListScreenState::updateBody() {
+    Body body = Body::List;
+    if (m_loading)
+        body = Body::Loading;
+    else if (!m_errorText.isEmpty())
+        body = Body::Error;
+    else if (m_rows.rowCount() == 0)
+        body = Body::Empty;
+    setIfChanged(this, m_body, body, &ChatsListScreenState::bodyChanged);
+}
+
+void ChatsListScreenState::setRefreshing(bool refreshing) {
+    setIfChanged(this, m_refreshing, refreshing, &ChatsListScreenState::refreshingChanged);
+}
+
+void ChatsListScreenState::refresh() {
+    if (m_refreshing)
+        return;
+    startBusyAction(this, &ChatsListScreenState::setRefreshing, [this] { return load(); });
+}
+
+void ChatsListScreenState::openChat(const QString &chatId) {
+    // A record without an id has no conversation to open.
+    if (chatId.isEmpty() || !m_router)
+        return;
+    m_router->push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(chatId)));
+}
+
+void ChatsListScreenState::openProfile() {
+    if (m_router)
+        m_router->push(QStringLiteral("/profile"));
+}
+
+void ChatsListScreenState::answerChoice(const QString &kind) {
+    m_choice.give(kind);
+}
+
+void ChatsListScreenState::dismissChoice() {
+    m_choice.give(std::nullopt);
+}
+
+void ChatsListScreenState::answerQuery(const QString &text) {
+    m_query.give(text);
+}
+
+void ChatsListScreenState::dismissQuery() {
+    m_query.give(std::nullopt);
+}
+
+void ChatsListScreenState::answerGroup(const QString &title, const QString &members) {
+    m_groupForm.give(GroupForm{title, members});
+}
+
+void ChatsListScreenState::dismissGroup() {
+    m_groupForm.give(std::nullopt);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "chats_list_model.h"
+#include "core/view/awaited_answer.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class ApiClient;
+class Router;
+
+// The conversations list's state: the rows as the server last sent them, which body is shown,
+// and the flows that start a private chat, a group or a channel. The flows wait for the sheet and
+// dialogs of the view through request signals and the matching answer calls.
+class ChatsListScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the router for its location")
+    Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY bodyChanged)
+    Q_PROPERTY(ChatsListModel *rows READ rows CONSTANT)
+    // A reload asked for by the user runs.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+
+public:
+    enum class Body { Loading, Error, Empty, List };
+    Q_ENUM(Body)
+
+    // The members' text and title of a group or channel, as typed.
+    struct GroupForm {
+        QString title;
+        QString members;
+    };
+
+    // Starts loading the list at once.
+    ChatsListScreenState(ApiClient &api, Router &router, QObject *parent = nullptr);
+
+    Body body() const { return m_body; }
+    QString errorText() const { return m_errorText; }
+    ChatsListModel *rows() { return &m_rows; }
+    bool refreshing() const { return m_refreshing; }
+
+    // Pull-to-refresh and the refresh keys; one at a time.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void openChat(const QString &chatId);
+    Q_INVOKABLE void openProfile();
+
+    // The add button: the choice sheet, then the chosen flow. Returns when that flow has ended.
+    QCoro::Task<void> openNewChat();
+    Q_INVOKABLE void startNewChat();
+
+    // The view's answers to the requests below; the dismiss calls stand for a sheet or dialog
+    // closed without a choice.
+    Q_INVOKABLE void answerChoice(const QString &kind);
+    Q_INVOKABLE void dismissChoice();
+    Q_INVOKABLE void answerQuery(const QString &text);
+    Q_INVOKABLE void dismissQuery();
+    Q_INVOKABLE void answerGroup(const QString &title, const QString &members);
+    Q_INVOKABLE void dismissGroup();
+
+signals:
+    void bodyChanged();
+    void refreshingChanged();
+    // A transient notice for the bottom of the view.
+    void messageShown(const QString &text);
+    // Show the sheet of the three kinds of conversation.
+    void choiceRequested();
+    // Show the "New chat" dialog, its field empty.
+    void queryRequested();
+    // Show the dialog of a new group or channel (`kind` "group" or "channel"), its fields empty.
+    void groupDialogRequested(const QString &kind);
+
+private:
+    QCoro::Task<void> load();
+    void setLoaded(const QList<ChatRow> &rows);
+    void setFailed();
+    void setRefreshing(bool refreshing);
+    void updateBody();
+
+    QCoro::Task<void> startDirect();
+    QCoro::Task<void> createGroupOrChannel(QString kind);
+    QCoro::Task<std::optional<QString>> promptQuery();
+    // The found user's id; none when the search failed or its answer has no text id.
+    QCoro::Task<std::optional<QString>> searchUserId(QString query);
+    // Creates the conversation, reloads the list and opens the new conversation.
+    QCoro::Task<void> createAndOpen(QStringList memberIds, QString kind,
+                                    std::optional<QString> title);
+    // Ends a flow that failed outside the server's answers (the secure store, for instance)
+    // with a notice.
+    QCoro::Task<void> reportingFailure(QCoro::Task<void> flow);
+
+    ApiClient &m_api;
+    QPointer<Router> m_router;
+    ChatsListModel m_rows;
+    bool m_loading = true;
+    QString m_errorText;
+    Body m_body = Body::Loading;
+    bool m_refreshing = false;
+    // Answers are applied in the order their loads started: a slow answer never replaces a newer.
+    quint64 m_loadsStarted = 0;
+    quint64 m_newestApplied = 0;
+    AwaitedAnswer<QString> m_choice;
+    AwaitedAnswer<QString> m_query;
+    AwaitedAnswer<GroupForm> m_groupForm;
+};

@@ -1,0 +1,14 @@
+#include "member_list.h"
+
+#include <QRegularExpression>
+
+QStringList parseMemberList(const QString &text) {
+    static const QRegularExpression separators(QStringLiteral("[,;\n]"));
+    QStringList pieces;
+    for (const auto &piece : text.split(separators)) {
+        const auto trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            pieces.append(trimmed);
+    }
+    return pieces;
+}

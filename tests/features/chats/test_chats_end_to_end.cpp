@@ -1,0 +1,43 @@
+#include "chats_fixture.h"
+#include "test_server.h"
+
+using olvista::test::TestServer;
+
+class ChatsEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Ann starts a private chat with Bob by his username; her list shows it and it opens.
+    void aPrivateChatIsStartedByUsername() {
+        TestServer server;
+        QVERIFY(server.started());
+        const auto ann = server.signIn("ann@example.org", "ann");
+        const auto bob = server.signIn("bob@example.org", "bob");
+        QVERIFY(!ann.access.isEmpty() && !bob.access.isEmpty());
+
+        ChatsFixture f(QUrl(server.origin()));
+        f.signIn(ann.access, ann.refresh);
+        auto &screen = f.opened();
+        QCOMPARE(screen.body(), ChatsListScreenState::Body::Empty);
+
+        QSignalSpy asked(&screen, &ChatsListScreenState::queryRequested);
+        auto flow = screen.openNewChat();
+        screen.answerChoice("direct");
+        QTRY_COMPARE(asked.size(), 1);
+        screen.answerQuery("@bob");
+        await(std::move(flow));
+
+        QCOMPARE(screen.body(), ChatsListScreenState::Body::List);
+        const auto rows = screen.rows()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].kind, QString("direct"));
+        QCOMPARE(rows[0].title, QString("BOB"));
+        QVERIFY(!rows[0].id.isEmpty());
+        QCOMPARE(f.router.locations(),
+                 QStringList({"/chats", "/chat/" + QString::fromLatin1(
+                                                       QUrl::toPercentEncoding(rows[0].id))}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatsEndToEndTest)
+#include "test_chats_end_to_end.moc"

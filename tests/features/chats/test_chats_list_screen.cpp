@@ -1,0 +1,189 @@
+#include "app/registry.h"
+#include "chats_fixture.h"
+#include "features/auth/auth_provider.h"
+
+#include <QNetworkAccessManager>
+
+using Body = ChatsListScreenState::Body;
+
+class ChatsListScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFirstAnswerChoosesTheBody_data() {
+        QTest::addColumn<ScriptedHttpServer::Answer>("answer");
+        QTest::addColumn<Body>("body");
+        QTest::addColumn<QStringList>("ids");
+
+        QTest::newRow("no body at all")
+            << ScriptedHttpServer::Answer{.body = ""} << Body::Empty << QStringList{};
+        QTest::newRow("empty list")
+            << ScriptedHttpServer::Answer{.body = "[]"} << Body::Empty << QStringList{};
+        QTest::newRow("the server's order") << ChatsFixture::chatsAnswer({"b", "c", "a"})
+                                            << Body::List << QStringList{"b", "c", "a"};
+        QTest::newRow("a body that is no list")
+            << ScriptedHttpServer::Answer{.body = R"({"chats":[]})"} << Body::Error
+            << QStringList{};
+        QTest::newRow("a malformed record")
+            << ScriptedHttpServer::Answer{.body = R"([{"id":"a"},{"id":2}])"} << Body::Error
+            << QStringList{};
+        QTest::newRow("refused") << ScriptedHttpServer::Answer{.status = 500, .body = "{}"}
+                                 << Body::Error << QStringList{};
+    }
+    void theFirstAnswerChoosesTheBody() {
+        QFETCH(ScriptedHttpServer::Answer, answer);
+        QFETCH(Body, body);
+        QFETCH(QStringList, ids);
+
+        ChatsFixture f;
+        f.server.script("GET", "/chats", {answer});
+        auto &screen = f.open();
+        QCOMPARE(screen.body(), Body::Loading);
+        QTRY_VERIFY(screen.body() != Body::Loading);
+        QCOMPARE(screen.body(), body);
+        QCOMPARE(f.ids(), ids);
+        QCOMPARE(screen.errorText(),
+                 body == Body::Error ? QString("Could not load chats") : QString());
+    }
+
+    // Each refresh replaces the rows or shows the failure; a success after a failure brings the
+    // list back.
+    void refreshesReplaceTheRowsEitherWay() {
+        ChatsFixture f;
+        f.server.script("GET", "/chats",
+                        {ChatsFixture::chatsAnswer({"a", "b"}),
+                         ChatsFixture::chatsAnswer({"c", "a"}),
+                         {.status = 503, .body = "{}"},
+                         ChatsFixture::chatsAnswer({"d"})});
+        auto &screen = f.opened();
+        QCOMPARE(f.ids(), QStringList({"a", "b"}));
+
+        const auto refresh = [&] {
+            screen.refresh();
+            QVERIFY(screen.refreshing());
+            QTRY_VERIFY(!screen.refreshing());
+        };
+        refresh();
+        QCOMPARE(screen.body(), Body::List);
+        QCOMPARE(f.ids(), QStringList({"c", "a"}));
+        refresh();
+        QCOMPARE(screen.body(), Body::Error);
+        QCOMPARE(screen.errorText(), QString("Could not load chats"));
+        refresh();
+        QCOMPARE(screen.body(), Body::List);
+        QCOMPARE(screen.errorText(), QString());
+        QCOMPARE(f.ids(), QStringList{"d"});
+        QCOMPARE(f.server.calls("GET", "/chats"), 4);
+    }
+
+    void aRefreshAskedTwiceRunsOnce() {
+        ChatsFixture f;
+        f.scriptChats({"a"});
+        auto &screen = f.opened();
+        f.server.script("GET", "/chats", {{.body = "[]", .delay = 100ms}});
+        screen.refresh();
+        screen.refresh();
+        QTRY_VERIFY(!screen.refreshing());
+        QCOMPARE(f.server.calls("GET", "/chats"), 2);
+        QCOMPARE(screen.body(), Body::Empty);
+    }
+
+    // The first load answers late, after a refresh started later has been shown.
+    void aLateAnswerNeverReplacesANewerOne() {
+        ChatsFixture f;
+        int served = 0;
+        f.server.script("GET", "/chats", [&served](const ScriptedHttpServer::Request &) {
+            served += 1;
+            auto answer = ChatsFixture::chatsAnswer({served == 1 ? "old" : "new"});
+            answer.delay = served == 1 ? 300ms : 0ms;
+            return answer;
+        });
+        auto *network = f.client.findChild<QNetworkAccessManager *>();
+        QVERIFY(network);
+        QSignalSpy answers(network, &QNetworkAccessManager::finished);
+        auto &screen = f.open();
+        QTRY_COMPARE(served, 1);
+        screen.refresh();
+        QTRY_COMPARE(f.ids(), QStringList{"new"});
+        QTRY_COMPARE(answers.size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.ids(), QStringList{"new"});
+        QCOMPARE(screen.body(), Body::List);
+    }
+
+    void rowsAndTheProfileArePushed() {
+        ChatsFixture f;
+        f.scriptChats({"a"});
+        auto &screen = f.opened();
+        screen.openChat("c-1");
+        screen.openChat("x/y?z");
+        screen.openChat("");
+        screen.openProfile();
+        QCOMPARE(f.router.locations(),
+                 QStringList({"/chats", "/chat/c-1", "/chat/x%2Fy%3Fz", "/profile"}));
+    }
+
+    void anAnswerAfterTheViewClosedIsDropped() {
+        ChatsFixture f;
+        f.server.script("GET", "/chats", {{.body = "[]", .delay = 100ms}});
+        f.open();
+        f.screen.reset();
+        auto *network = f.client.findChild<QNetworkAccessManager *>();
+        QSignalSpy answers(network, &QNetworkAccessManager::finished);
+        QTRY_COMPARE(answers.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.router.locations(), QStringList{"/chats"});
+    }
+
+    // The list's route watches the session: leaving the authenticated status moves to the login
+    // view, wherever the list is in the stack; other changes move nobody.
+    void theListLeavesForTheLoginViewOnSignOut_data() {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("list shown") << false;
+        QTest::newRow("list below the profile") << true;
+    }
+    void theListLeavesForTheLoginViewOnSignOut() {
+        QFETCH(bool, below);
+
+        ScriptedHttpServer server;
+        server.script("GET", "/chats", {ChatsFixture::chatsAnswer({"a"})});
+        server.script("PATCH", "/api/v1/users/me", {{.body = "{}"}});
+        Registry registry(signedInOverrides(server));
+        auto &router = registry.routerProvider();
+        router.go("/chats");
+        QVERIFY(qobject_cast<ChatsListScreenState *>(router.currentViewModel()));
+        if (below)
+            router.push("/profile");
+        const auto before = router.locations();
+
+        await(registry.authProvider().completeProfile(2, "Ann", "ann2"));
+        QCOMPARE(router.locations(), before);
+
+        await(registry.authProvider().logout());
+        QCOMPARE(router.locations(), QStringList{"/login"});
+    }
+
+    void aFailedTokenRefreshLandsOnTheLoginView() {
+        ScriptedHttpServer server;
+        server.script("GET", "/chats", {{.status = 401, .body = "{}"}});
+        server.script("POST", "/api/v1/auth/refresh", {{.status = 401, .body = "{}"}});
+        Registry registry(signedInOverrides(server));
+        auto &router = registry.routerProvider();
+        router.go("/chats");
+        QTRY_COMPARE(router.locations(), QStringList{"/login"});
+        QCOMPARE(registry.authProvider().state().status, AuthStatus::initial);
+    }
+
+private:
+    static Registry::Overrides signedInOverrides(const ScriptedHttpServer &server) {
+        auto store = std::make_shared<MemoryStore>();
+        store->setEntry("access_token", "access-1");
+        store->setEntry("refresh_token", "refresh-1");
+        return {.sessionStorage = std::make_shared<SessionStorage>(store),
+                .initialStatus = AuthStatus::authenticated,
+                .baseUrl = server.url()};
+    }
+};
+
+QTEST_MAIN(ChatsListScreenTest)
+#include "test_chats_list_screen.moc"
