@@ -60,3 +60,14 @@ inline bool boolOr(const Json &object, const char *key, bool fallback = false) {
         return fallback;
     return found->get<bool>();
 }
+
+// The member when it holds a string; absent, null or of any other kind gives none. For answers
+// whose reading must not fail on a wrong kind (a token, an id that decides what happens next).
+inline std::optional<QString> stringMember(const Json &object, const char *key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return toQt(found->get<std::string>());
+}

@@ -212,15 +212,6 @@ std::unique_ptr<QHttpMultiPart> formFor(const UploadFile &upload) {
     return form;
 }
 
-std::optional<QString> tokenIn(const Json &answer, const char *key) {
-    if (!answer.is_object())
-        return std::nullopt;
-    const auto found = answer.find(key);
-    if (found == answer.end() || !found->is_string())
-        return std::nullopt;
-    return toQt(found->get<std::string>());
-}
-
 // Built outside the coroutine: g++ 12 mishandles braced lists inside coroutine bodies.
 HttpRequest refreshRequest(const QString &refreshToken) {
     HttpRequest request{.method = QByteArrayLiteral("POST"),
@@ -298,8 +289,8 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     }
 
     // A token that is not text counts as absent, like a missing one.
-    const auto accessToken = tokenIn(answer, "access_token");
-    const auto refreshToken = tokenIn(answer, "refresh_token");
+    const auto accessToken = stringMember(answer, "access_token");
+    const auto refreshToken = stringMember(answer, "refresh_token");
     if (!accessToken || !refreshToken) {
         qCDebug(logHttp) << "the refresh answer lacks a token; nothing is stored";
         throw failure;

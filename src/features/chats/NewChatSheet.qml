@@ -38,6 +38,8 @@ Drawer {
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 0
+        // A drawer that takes no drags leaves Escape to its content.
+        Keys.onEscapePressed: sheet.close()
 
         AppListRow {
             id: directRow

@@ -15,16 +15,6 @@ namespace {
 const QString directKind = QStringLiteral("direct");
 const QString groupKind = QStringLiteral("group");
 const QString channelKind = QStringLiteral("channel");
-
-// The member when it is a JSON string; any other kind counts as absent.
-std::optional<QString> stringMember(const Json &object, const char *key) {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return std::nullopt;
-    return toQt(found->get<std::string>());
-}
 } // namespace
 
 void ChatsListScreenState::startNewChat() {

@@ -11,9 +11,9 @@ private slots:
     void aPrivateChatIsStartedByUsername() {
         TestServer server;
         QVERIFY(server.started());
-        const auto ann = server.signIn("ann@example.org", "ann");
-        const auto bob = server.signIn("bob@example.org", "bob");
-        QVERIFY(!ann.access.isEmpty() && !bob.access.isEmpty());
+        const auto ann = server.signIn("ann@example.org", "annie");
+        const auto bob = server.signIn("bob@example.org", "bobby");
+        QVERIFY(!ann.access.isEmpty() && olvista::test::text(bob.user["username"]) == "bobby");
 
         ChatsFixture f(QUrl(server.origin()));
         f.signIn(ann.access, ann.refresh);
@@ -24,14 +24,14 @@ private slots:
         auto flow = screen.openNewChat();
         screen.answerChoice("direct");
         QTRY_COMPARE(asked.size(), 1);
-        screen.answerQuery("@bob");
+        screen.answerQuery("@bobby");
         await(std::move(flow));
 
         QCOMPARE(screen.body(), ChatsListScreenState::Body::List);
         const auto rows = screen.rows()->rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].kind, QString("direct"));
-        QCOMPARE(rows[0].title, QString("BOB"));
+        QCOMPARE(rows[0].title, QString("BOBBY"));
         QVERIFY(!rows[0].id.isEmpty());
         QCOMPARE(f.router.locations(),
                  QStringList({"/chats", "/chat/" + QString::fromLatin1(

@@ -23,12 +23,17 @@ struct SignedInApp : AppFixture {
     QQuickItem *findAbove(const char *name) const {
         return findIn(window->contentItem(), QLatin1String(name));
     }
-    // The popup around a sheet or dialog item.
-    QObject *popupOf(const char *name) const {
-        auto *item = findAbove(name);
-        while (item && !item->parent()->inherits("QQuickPopup"))
-            item = item->parentItem();
-        return item ? item->parent() : nullptr;
+    // The popup around a sheet or dialog item, once it is open; null if it does not open.
+    QObject *openedPopup(const char *name) const {
+        QObject *popup = nullptr;
+        const bool opened = QTest::qWaitFor([&] {
+            auto *item = findAbove(name);
+            while (item && !item->parent()->inherits("QQuickPopup"))
+                item = item->parentItem();
+            popup = item ? item->parent() : nullptr;
+            return popup && popup->property("opened").toBool();
+        });
+        return opened ? popup : nullptr;
     }
     bool shown(QQuickItem *item) const { return item && item->isVisible(); }
 
@@ -127,7 +132,7 @@ private slots:
         QTest::keyClick(app.window, Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY(app.shown(app.find("chatList")));
         QVERIFY(!app.shown(app.find("emptyBody")) && !app.shown(app.find("errorBody")));
-        QCOMPARE(app.rows().size(), 3);
+        QTRY_COMPARE(app.rows().size(), 3);
         QCOMPARE(server.calls("GET", "/chats"), 3);
     }
 
@@ -172,21 +177,22 @@ private slots:
         QCOMPARE(app.focusedName(), QString("New conversation"));
 
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_COMPARE(app.popupOf("directChoice")->property("opened").toBool(), true);
+        auto *sheet = app.openedPopup("directChoice");
+        QVERIFY(sheet);
         QCOMPARE(app.focusedName(), QString("New private chat"));
         QTest::keyClick(app.window, Qt::Key_Down);
         QCOMPARE(app.focusedName(), QString("New group, Everyone can post"));
         QTest::keyClick(app.window, Qt::Key_Down);
         QCOMPARE(app.focusedName(), QString("New channel, Only the owner posts, others read"));
         QTest::keyClick(app.window, Qt::Key_Escape);
-        QTRY_COMPARE(app.popupOf("directChoice")->property("visible").toBool(), false);
+        QTRY_COMPARE(sheet->property("visible").toBool(), false);
         QTRY_COMPARE(app.focusedName(), QString("New conversation"));
 
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_COMPARE(app.popupOf("directChoice")->property("opened").toBool(), true);
+        QVERIFY(app.openedPopup("directChoice"));
         QTest::keyClick(app.window, Qt::Key_Return);
-        auto *dialog = app.popupOf("queryField");
-        QTRY_COMPARE(dialog->property("opened").toBool(), true);
+        auto *dialog = app.openedPopup("queryField");
+        QVERIFY(dialog);
         QCOMPARE(dialog->property("title").toString(), QString("New chat"));
         QCOMPARE(app.focusedName(), QString("Username or number"));
         QTest::keyClick(app.window, Qt::Key_Escape);
@@ -194,9 +200,9 @@ private slots:
         QCOMPARE(server.calls("GET", "/api/v1/users/search"), 0);
 
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_COMPARE(app.popupOf("directChoice")->property("opened").toBool(), true);
+        QVERIFY(app.openedPopup("directChoice"));
         QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_COMPARE(dialog->property("opened").toBool(), true);
+        QVERIFY(app.openedPopup("queryField"));
         QCOMPARE(app.focusedName(), QString("Username or number"));
         app.type(" @bob");
         QTest::keyClick(app.window, Qt::Key_Return);
@@ -226,10 +232,10 @@ private slots:
         };
         for (const auto &kind : kinds) {
             app.click(app.find("addButton"));
-            QTRY_COMPARE(app.popupOf(kind.choice)->property("opened").toBool(), true);
+            QVERIFY(app.openedPopup(kind.choice));
             app.click(app.findAbove(kind.choice));
-            auto *dialog = app.popupOf("titleField");
-            QTRY_COMPARE(dialog->property("opened").toBool(), true);
+            auto *dialog = app.openedPopup("titleField");
+            QVERIFY(dialog);
             QCOMPARE(dialog->property("title").toString(), QString(kind.title));
             auto *titleField = app.findAbove("titleField");
             QCOMPARE(titleField->property("label").toString(), QString(kind.label));
