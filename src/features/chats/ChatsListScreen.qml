@@ -1,6 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Olvista
 
 // The home view of a signed-in user: the conversations in the server's order, the way to the
@@ -92,8 +93,10 @@ AppPage {
         onDragEnded: if (verticalOvershoot < -page.pullDistance) page.viewModel.refresh()
 
         delegate: ChatListRow {
-            lastRow: index === list.count - 1
-            onActivated: page.viewModel.openChat(chatId)
+            id: chatRow
+
+            lastRow: chatRow.index === list.count - 1
+            onActivated: page.viewModel.openChat(chatRow.chatId)
         }
     }
 
