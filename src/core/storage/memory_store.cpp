@@ -3,16 +3,16 @@
 #include <QCoroTimer>
 #include <QTimer>
 
-namespace {
 // A real store answers from another process; answering on a later turn of the event loop keeps
-// tests honest about interleaving.
-QCoro::Task<void> nextTurn() {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
+// tests honest about interleaving. The turn's timer goes with the store, so an operation still
+// waiting when the store is destroyed never resumes into it.
+QCoro::Task<void> MemoryStore::nextTurn() {
+    auto *timer = new QTimer(&m_turns);
+    timer->setSingleShot(true);
+    timer->start(0);
     co_await timer;
+    timer->deleteLater();
 }
-} // namespace
 
 void MemoryStore::failIfAsked(bool writing) const {
     if (m_failing || (writing && m_failingWrites))

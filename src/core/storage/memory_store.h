@@ -3,6 +3,7 @@
 #include "secure_store.h"
 
 #include <QMap>
+#include <QObject>
 #include <QStringList>
 
 // A secure store held in memory, for tests. It can be told to fail, and it records the order
@@ -36,6 +37,10 @@ public:
 private:
     void failIfAsked(bool writing) const;
     QCoro::Task<void> answerRead(const QStringList &keys);
+    QCoro::Task<void> nextTurn();
+
+    // Parent of the timers of the operations under way.
+    QObject m_turns;
 
     QMap<QString, QString> m_entries;
     QStringList m_writtenKeys;
