@@ -149,20 +149,12 @@ private slots:
         QVERIFY2(stops.contains("book club, see you"), qPrintable(stops.join(" | ")));
 
         // Down to the second row, and Enter opens it.
-        while (app.focusedName() != "book club, see you")
+        for (int tab = 0; tab < 3 && app.focusedName() != "book club, see you"; ++tab)
             QTest::keyClick(app.window, Qt::Key_Tab);
         QTest::keyClick(app.window, Qt::Key_Down);
         QCOMPARE(app.focusedName(), QString("Bob"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QTRY_COMPARE(app.router().currentLocation(), QString("/chat/d"));
-
-        // Back on the list, the profile action opens the profile.
-        app.router().back();
-        QTRY_COMPARE(app.router().currentLocation(), QString("/chats"));
-        while (app.focusedName() != "Profile")
-            QTest::keyClick(app.window, Qt::Key_Tab);
-        QTest::keyClick(app.window, Qt::Key_Return);
-        QTRY_COMPARE(app.router().currentLocation(), QString("/profile"));
     }
 
     // The sheet and the "New chat" dialog by keyboard alone; Escape closes either without

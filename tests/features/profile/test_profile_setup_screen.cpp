@@ -173,7 +173,8 @@ private slots:
         QCOMPARE(AppFixture::accessibleName(button), QString("Start chatting"));
         QTRY_COMPARE(app.router().currentLocation(), QString("/chats"));
         QCOMPARE(app.store->entries().value("avatar_index"), QString("3"));
-        QCOMPARE(server.received().last().body,
+        // The list view then loads its rows, so the update is not the last request.
+        QCOMPARE(server.received("PATCH", "/api/v1/users/me").last().body,
                  QByteArray(R"({"display_name":"Ann Lee","username":"ann_lee"})"));
     }
 };
