@@ -1,29 +1,32 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Olvista
 
 // The body of a view with nothing else to show (an empty list, a failure): a large icon, a main
-// line and, when given, a smaller second line, centred.
-Column {
+// line, an optional smaller second line and an optional action under them, centred.
+ColumnLayout {
     id: message
 
     property string iconName
-    property string text
-    property string secondText
+    property string title
+    property string subtitle
+    default property alias action: actionSlot.data
     readonly property int iconSize: 64
 
-    spacing: 8
+    spacing: 0
 
     AppIcon {
-        anchors.horizontalCenter: parent.horizontalCenter
+        Layout.alignment: Qt.AlignHCenter
         name: message.iconName
         size: message.iconSize
         color: Theme.current.outline
     }
     Label {
         objectName: "mainLine"
-        width: message.width
-        text: message.text
+        Layout.fillWidth: true
+        Layout.topMargin: 16
+        text: message.title
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.current.onSurface
@@ -32,12 +35,22 @@ Column {
     }
     Label {
         objectName: "secondLine"
-        width: message.width
-        visible: message.secondText.length > 0
-        text: message.secondText
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        visible: message.subtitle.length > 0
+        text: message.subtitle
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.current.onSurfaceVariant
         font.pixelSize: Theme.type.bodySmall
+    }
+    Item {
+        id: actionSlot
+
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 16
+        visible: children.length > 0
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
     }
 }

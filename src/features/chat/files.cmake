@@ -18,7 +18,6 @@ qt_target_qml_sources(olvista_lib QML_FILES
     features/chat/VoicePlayer.qml
     features/chat/TypingIndicator.qml
     features/chat/ChannelReadOnlyNotice.qml
-    features/chat/CenteredMessage.qml
     features/chat/MessageInputBar.qml
     features/chat/RecordingBar.qml
     features/chat/ChatHeader.qml

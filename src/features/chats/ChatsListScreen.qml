@@ -60,7 +60,7 @@ AppPage {
         width: parent.width - 48
         visible: page.viewModel.body === ChatsListScreenState.Error
         iconName: "cloud_off"
-        text: page.viewModel.errorText
+        title: page.viewModel.errorText
     }
 
     CenteredMessage {
@@ -69,8 +69,8 @@ AppPage {
         width: parent.width - 48
         visible: page.viewModel.body === ChatsListScreenState.Empty
         iconName: "chat_bubble_outline"
-        text: qsTr("No chats yet")
-        secondText: qsTr("Start a new conversation with the + button")
+        title: qsTr("No chats yet")
+        subtitle: qsTr("Start a new conversation with the + button")
     }
 
     ListView {
