@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 #include <coroutine>
 #include <deque>
 
@@ -50,10 +51,13 @@ private:
         // Ownership passes straight to the next waiter, so nobody can barge in between.
         const auto next = m_waiters.front();
         m_waiters.pop_front();
+        // Queued on an object of the mutex's own: a waiter is never resumed into a storage
+        // that was destroyed meanwhile.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+            &m_context, [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
+    QObject m_context;
     bool m_locked = false;
     std::deque<std::coroutine_handle<>> m_waiters;
 };
