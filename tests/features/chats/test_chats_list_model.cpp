@@ -7,10 +7,10 @@
 namespace {
 
 // Rows named "<id>" or "<id>:<preview>".
-QList<ChatRow> rowsOf(const QStringList &specs) {
+QList<ChatRow> rowsOf(const QStringList &names) {
     QList<ChatRow> rows;
-    for (const auto &spec : specs) {
-        const auto parts = spec.split(QLatin1Char(':'));
+    for (const auto &name : names) {
+        const auto parts = name.split(QLatin1Char(':'));
         rows.append(ChatRow{.id = parts[0],
                             .kind = QStringLiteral("direct"),
                             .title = parts[0],
