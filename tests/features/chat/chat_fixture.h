@@ -6,7 +6,7 @@
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/message_list_model.h"
-#include "row_mirror.h"
+#include "message_rows.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
 #include "support/scripted_ws_server.h"
@@ -89,7 +89,7 @@ struct ChatFixture {
         tester.reset();
         mirror.reset();
         model = std::make_unique<MessageListModel>();
-        mirror = std::make_unique<RowMirror>(*model);
+        mirror = std::make_unique<MessageRowMirror>(*model);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         model->setController(controller.get());
@@ -108,9 +108,9 @@ struct ChatFixture {
 
     // A view following the model's row signals shows what the state holds, row for row.
     bool modelMatchesState() const {
-        QList<RowMirror::Row> expected;
+        QList<MessageRow> expected;
         for (const auto &message : controller->state().messages)
-            expected.append(RowMirror::rowOf(*message));
+            expected.append(MessageRow::of(*message));
         return mirror->resets() == 0 && mirror->rows() == expected;
     }
 
@@ -121,7 +121,7 @@ struct ChatFixture {
     HttpClient client;
     ApiClient api;
     std::unique_ptr<MessageListModel> model;
-    std::unique_ptr<RowMirror> mirror;
+    std::unique_ptr<MessageRowMirror> mirror;
     std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<ChatController> controller;
 };

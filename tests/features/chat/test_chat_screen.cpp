@@ -233,7 +233,7 @@ private slots:
         auto *screen = f.push();
         QAbstractItemModelTester tester(screen->messages(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        RowMirror mirror(*screen->messages());
+        MessageRowMirror mirror(*screen->messages());
         QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
 
         f.live("message.new", messageJson("n1", "u2", 50));
@@ -244,9 +244,9 @@ private slots:
         const QStringList expected{"n2", "m4", "m3", "m1", "m0"};
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()), expected, kWaitMs);
 
-        QList<RowMirror::Row> rows;
+        QList<MessageRow> rows;
         for (const auto &message : screen->controller().state().messages)
-            rows.append(RowMirror::rowOf(*message));
+            rows.append(MessageRow::of(*message));
         QCOMPARE(mirror.resets(), 0);
         QCOMPARE(mirror.rows(), rows);
         QCOMPARE(rows[0].status, QString("delivered")); // n2, from "u2"

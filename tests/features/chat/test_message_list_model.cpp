@@ -1,5 +1,5 @@
 #include "features/chat/message_list_model.h"
-#include "row_mirror.h"
+#include "message_rows.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -76,7 +76,7 @@ void TestMessageListModel::changesArriveAsRowOperations() {
 
     MessageListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const RowMirror mirror(model);
+    const MessageRowMirror mirror(model);
     const MessageList first = step({}, before);
     model.apply(first);
 

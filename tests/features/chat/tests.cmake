@@ -1,12 +1,12 @@
 olvista_add_test(test_chat_message features/chat/test_chat_message.cpp)
-olvista_add_test(test_message_list_model features/chat/test_message_list_model.cpp features/chat/row_mirror.h)
-olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h features/chat/row_mirror.h)
+olvista_add_test(test_message_list_model features/chat/test_message_list_model.cpp features/chat/message_rows.h)
+olvista_add_test(test_chat_controller features/chat/test_chat_controller.cpp features/chat/chat_fixture.h features/chat/message_rows.h)
 olvista_add_test(test_chat_end_to_end features/chat/test_chat_end_to_end.cpp)
 target_link_libraries(test_chat_end_to_end PRIVATE olvista_server_test_support)
 olvista_add_test(test_message_list features/chat/test_message_list.cpp)
 olvista_add_test(test_chat_format features/chat/test_chat_format.cpp)
 olvista_add_test(test_chat_screen features/chat/test_chat_screen.cpp features/chat/chat_fixture.h
-    features/chat/chat_screen_fixture.h features/chat/row_mirror.h)
+    features/chat/chat_screen_fixture.h features/chat/message_rows.h)
 olvista_add_test(test_chat_screen_view features/chat/test_chat_screen_view.cpp
     features/chat/chat_fixture.h features/auth/app_fixture.h)
 # Records from the fake microphone of scripts/session-services.sh; skipped without it.

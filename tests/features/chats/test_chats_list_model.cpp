@@ -1,4 +1,5 @@
 #include "features/chats/chats_list_model.h"
+#include "support/row_mirror.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -20,56 +21,12 @@ QList<ChatRow> rowsOf(const QStringList &names) {
     return rows;
 }
 
-// What a view attached to the model shows, kept only from the row signals.
-class RowMirror {
-public:
-    explicit RowMirror(const ChatsListModel &model) : m_model(model) {
-        for (int row = 0; row < model.rowCount(); ++row)
-            m_rows.append(read(row));
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
-                         [this](const QModelIndex &, int first, int last) {
-                             for (int row = first; row <= last; ++row)
-                                 m_rows.insert(row, read(row));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex &, int first, int last) {
-                             m_rows.remove(first, last - first + 1);
-                         });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsMoved, &m_context,
-            [this](const QModelIndex &, int first, int last, const QModelIndex &, int destination) {
-                const auto moved = m_rows.mid(first, last - first + 1);
-                m_rows.remove(first, moved.size());
-                if (destination > first)
-                    destination -= int(moved.size());
-                for (qsizetype i = 0; i < moved.size(); ++i)
-                    m_rows.insert(destination + i, moved[i]);
-            });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
-                         [this](const QModelIndex &from, const QModelIndex &to) {
-                             for (int row = from.row(); row <= to.row(); ++row)
-                                 m_rows[row] = read(row);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context,
-                         [this] { m_resets += 1; });
-    }
-
-    const QStringList &rows() const { return m_rows; }
-    int resets() const { return m_resets; }
-
-private:
-    QString read(int row) const {
-        const auto index = m_model.index(row);
-        const auto preview = index.data(ChatsListModel::PreviewRole).toString();
-        const auto id = index.data(ChatsListModel::ChatIdRole).toString();
-        return preview.isEmpty() ? id : id + QLatin1Char(':') + preview;
-    }
-
-    const ChatsListModel &m_model;
-    QObject m_context;
-    QStringList m_rows;
-    int m_resets = 0;
-};
+// A row as the mirror keeps it: "<id>" or "<id>:<preview>", as `rowsOf` names them.
+QString rowName(const QModelIndex &index) {
+    const auto preview = index.data(ChatsListModel::PreviewRole).toString();
+    const auto id = index.data(ChatsListModel::ChatIdRole).toString();
+    return preview.isEmpty() ? id : id + QLatin1Char(':') + preview;
+}
 
 } // namespace
 
@@ -108,7 +65,7 @@ private slots:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.apply(rowsOf(before));
-        RowMirror mirror(model);
+        RowMirror<QString> mirror(model, rowName);
         model.apply(rowsOf(after));
         QCOMPARE(mirror.rows(), after);
         QCOMPARE(mirror.resets(), 0);

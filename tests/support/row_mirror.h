@@ -1,28 +1,26 @@
 #pragma once
 
-#include "features/chat/message_list_model.h"
-
+#include <QAbstractItemModel>
+#include <QList>
 #include <QObject>
-#include <QStringList>
+#include <functional>
+#include <utility>
 
-// What a view attached to the model would show, built only from the row signals: rows are read
-// through data() when they are inserted or changed, and moved or dropped with the signals. The
-// model's own rows are never copied, so a wrong row operation leaves the mirror wrong.
-class RowMirror {
+// What a view attached to a list model would show, built only from the row signals: rows are
+// read through `read` when they are inserted or changed, and moved or dropped with the signals.
+// The model's own rows are never copied, so a wrong row operation leaves the mirror wrong.
+template <typename Row> class RowMirror {
 public:
-    struct Row {
-        QString id;
-        QString content;
-        QString status;
+    using Reader = std::function<Row(const QModelIndex &)>;
 
-        friend bool operator==(const Row &, const Row &) = default;
-    };
-
-    explicit RowMirror(const MessageListModel &model) : m_model(model) {
+    RowMirror(const QAbstractItemModel &model, Reader read)
+        : m_model(model), m_read(std::move(read)) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            m_rows.append(readRow(row));
         QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
                          [this](const QModelIndex &, int first, int last) {
                              for (int row = first; row <= last; ++row)
-                                 m_rows.insert(row, read(row));
+                                 m_rows.insert(row, readRow(row));
                          });
         QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
                          [this](const QModelIndex &, int first, int last) {
@@ -41,7 +39,7 @@ public:
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
                          [this](const QModelIndex &from, const QModelIndex &to) {
                              for (int row = from.row(); row <= to.row(); ++row)
-                                 m_rows[row] = read(row);
+                                 m_rows[row] = readRow(row);
                          });
         QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context,
                          [this] { m_resets += 1; });
@@ -50,32 +48,11 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     int resets() const { return m_resets; }
 
-    QStringList ids() const {
-        QStringList ids;
-        for (const Row &row : m_rows)
-            ids.append(row.id);
-        return ids;
-    }
-    QStringList contents() const {
-        QStringList contents;
-        for (const Row &row : m_rows)
-            contents.append(row.content);
-        return contents;
-    }
-
-    static Row rowOf(const ChatMessage &message) {
-        return Row{message.id, message.content, textForm(message.status)};
-    }
-
 private:
-    Row read(int row) const {
-        const QModelIndex index = m_model.index(row);
-        return Row{index.data(MessageListModel::IdRole).toString(),
-                   index.data(MessageListModel::ContentRole).toString(),
-                   index.data(MessageListModel::StatusRole).toString()};
-    }
+    Row readRow(int row) const { return m_read(m_model.index(row, 0)); }
 
-    const MessageListModel &m_model;
+    const QAbstractItemModel &m_model;
+    Reader m_read;
     QObject m_context;
     QList<Row> m_rows;
     int m_resets = 0;
