@@ -122,10 +122,14 @@ void Router::go(const QString &location, const QVariant &extra) {
     emit stackChanged();
 }
 
+bool Router::turnedAwayToTop(const QString &location) const {
+    const auto redirected = redirect(m_isSignedIn(), location);
+    return redirected && !m_stack.empty() && m_stack.back().match.location == *redirected;
+}
+
 void Router::push(const QString &location, const QVariant &extra) {
     // A push turned away to the view already on top leaves the stack as it is.
-    const auto redirected = redirect(m_isSignedIn(), location);
-    if (redirected && !m_stack.empty() && m_stack.back().match.location == *redirected)
+    if (turnedAwayToTop(location))
         return;
     m_stack.push_back(makeEntry(location, extra));
     emit entryPushed(m_stack.back().view, m_stack.back().properties);
@@ -138,6 +142,19 @@ void Router::back() {
     auto popped = std::move(m_stack.back());
     m_stack.pop_back();
     emit entryPopped();
+    emit stackChanged();
+}
+
+void Router::replaceTop(const QString &location, const QVariant &extra) {
+    if (m_stack.empty()) {
+        go(location, extra);
+        return;
+    }
+    if (turnedAwayToTop(location))
+        return;
+    // The old view is told to go before its view model is released.
+    auto previous = std::exchange(m_stack.back(), makeEntry(location, extra));
+    emit topReplaced(m_stack.back().view, m_stack.back().properties);
     emit stackChanged();
 }
 

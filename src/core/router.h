@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void back();
+    // The entry on top gives way to `location`; the entries below it stay. A replacement turned
+    // away to the view already on top leaves the stack as it is.
+    Q_INVOKABLE void replaceTop(const QString &location, const QVariant &extra = {});
 
     QStringList locations() const;
     QString currentLocation() const;
@@ -65,6 +68,8 @@ signals:
     // The whole stack was replaced by one entry.
     void stackReplaced(const QUrl &view, const QVariantMap &properties);
     void entryPopped();
+    // The entry on top was replaced by this one.
+    void topReplaced(const QUrl &view, const QVariantMap &properties);
     void stackChanged();
 
 private:
@@ -84,6 +89,7 @@ private:
     };
 
     Entry makeEntry(const QString &location, const QVariant &extra);
+    bool turnedAwayToTop(const QString &location) const;
 
     std::function<bool()> m_isSignedIn;
     QHash<QString, ViewDefinition> m_views;

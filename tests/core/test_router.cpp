@@ -1,6 +1,7 @@
 #include "core/router.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 class RouterTest : public QObject {
@@ -111,6 +112,43 @@ private slots:
         viewModel = router.currentViewModel();
         router.go("/chats");
         QTRY_VERIFY(viewModel.isNull());
+    }
+
+    // The entries below stay with their view models; only the top one is released.
+    void replaceTopKeepsTheEntriesBelow() {
+        bool signedIn = true;
+        Router router([&] { return signedIn; });
+        router.setView("/chats", QUrl("qrc:/chats.qml"),
+                       [](const RouteMatch &) { return new QObject; });
+        router.setView("/chat/:id", QUrl("qrc:/chat.qml"),
+                       [](const RouteMatch &) { return new QObject; });
+        QStringList replacedTo;
+        connect(&router, &Router::topReplaced, this, [&](const QUrl &, const QVariantMap &p) {
+            replacedTo.append(p.value("location").toString());
+        });
+        QSignalSpy changed(&router, &Router::stackChanged);
+
+        router.replaceTop("/chats"); // an empty stack is simply started
+        QCOMPARE(router.locations(), QStringList{"/chats"});
+        QPointer<QObject> list = router.currentViewModel();
+        router.push("/chat/1");
+        QPointer<QObject> first = router.currentViewModel();
+        changed.clear();
+        router.replaceTop("/chat/2", QString("x"));
+        QCOMPARE(router.locations(), (QStringList{"/chats", "/chat/2"}));
+        QCOMPARE(router.currentExtra().toString(), QString("x"));
+        QCOMPARE(replacedTo, QStringList{"/chat/2"});
+        QCOMPARE(changed.size(), 1);
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(list);
+
+        // Signed out, the guard still decides; a second turn-away to the top changes nothing.
+        signedIn = false;
+        router.replaceTop("/chat/3");
+        QCOMPARE(router.locations(), (QStringList{"/chats", "/login"}));
+        router.replaceTop("/chat/4");
+        QCOMPARE(router.locations(), (QStringList{"/chats", "/login"}));
+        QCOMPARE(replacedTo, (QStringList{"/chat/2", "/login"}));
     }
 
     void signalsMirrorTheStack() {
