@@ -7,6 +7,7 @@ ApplicationWindow {
     id: window
 
     required property Router router
+    required property PaneLayout panes
 
     // Size and place come from the start-up as initial properties: the remembered ones, or a
     // desktop default.
@@ -22,21 +23,11 @@ ApplicationWindow {
     Material.background: Theme.current.viewBackground
     Material.foreground: Theme.current.onSurface
 
-    StackView {
-        id: stack
+    NavigationHost {
         objectName: "navigationStack"
         anchors.fill: parent
         focus: true
-    }
-
-    Connections {
-        target: window.router
-        function onEntryPushed(view, properties) { stack.push(view, properties) }
-        function onStackReplaced(view, properties) {
-            stack.clear(StackView.Immediate)
-            stack.push(view, properties, StackView.Immediate)
-        }
-        // Without a transition the view is gone before its view model is released.
-        function onEntryPopped() { stack.pop(StackView.Immediate) }
+        router: window.router
+        layout: window.panes
     }
 }

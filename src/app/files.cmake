@@ -7,7 +7,10 @@ target_sources(olvista_lib PRIVATE
     app/app_identity.h app/app_identity.cpp
     app/single_instance.h app/single_instance.cpp
     app/window_placement.h app/window_placement.cpp
+    app/pane_layout.h app/pane_layout.cpp
 )
+# The generated QML type registrations include the headers of registered types by name.
+target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # The window icon, embedded so that it needs no installed file.
 set(app_icon_files)
 foreach(size 16 24 32 48 64 128 256)
@@ -19,6 +22,8 @@ qt_add_resources(olvista_lib app_icon
     FILES ${app_icon_files})
 qt_target_qml_sources(olvista_lib QML_FILES
     app/Main.qml
+    app/NavigationHost.qml
+    app/PaneSplitter.qml
     app/NotFoundScreen.qml
 )
 # The icon font is embedded so icons never depend on fonts installed on the machine.

@@ -22,7 +22,7 @@ QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
 }
 
 OlvistaApp::OlvistaApp(QSettings *windowSettings, QObject *parent)
-    : QObject(parent), m_placement(windowSettings) {}
+    : QObject(parent), m_windowSettings(windowSettings), m_placement(windowSettings) {}
 
 // The views go before the services they watch.
 OlvistaApp::~OlvistaApp() {
@@ -51,9 +51,11 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     auto &router = m_registry->routerProvider();
+    m_panes = std::make_unique<PaneLayout>(router, m_windowSettings);
     // The window is created at its remembered place rather than moved there once shown.
     auto properties = m_placement.restoredProperties();
     properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
+    properties.insert(QStringLiteral("panes"), QVariant::fromValue(m_panes.get()));
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));
     if (!window())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pane_layout.h"
 #include "app/registry.h"
 #include "app/window_placement.h"
 
@@ -21,7 +22,8 @@ class OlvistaApp : public QObject {
     Q_OBJECT
 
 public:
-    // With `windowSettings`, the window's size and place are remembered there between runs.
+    // With `windowSettings`, the window's size and place and the list's width in a wide window
+    // are remembered there between runs.
     explicit OlvistaApp(QSettings *windowSettings = nullptr, QObject *parent = nullptr);
     ~OlvistaApp() override;
 
@@ -32,6 +34,7 @@ public:
 
     Registry *registry() const { return m_registry.get(); }
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    PaneLayout *panes() const { return m_panes.get(); }
     QWindow *window() const;
 
     // Brings the window to the front and gives it the focus (another start of the client
@@ -42,7 +45,9 @@ signals:
     void started();
 
 private:
+    QSettings *m_windowSettings;
     WindowPlacement m_placement;
     std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<PaneLayout> m_panes;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -20,3 +20,7 @@ olvista_add_test(test_single_instance app/test_single_instance.cpp)
 add_test(NAME single_instance_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/single_instance_window.sh $<TARGET_FILE:olvista>)
 set_tests_properties(single_instance_window PROPERTIES TIMEOUT 120)
+olvista_add_test(test_pane_layout app/test_pane_layout.cpp)
+# The whole program against the reference server, in a narrow and a wide window.
+olvista_add_test(test_two_panes app/test_two_panes.cpp features/auth/app_fixture.h)
+target_link_libraries(test_two_panes PRIVATE olvista_server_test_support)

@@ -11,6 +11,10 @@ Page {
     required property string location
     property QtObject messageSource
 
+    // The view became the one the user works in (shown on top, or handed the keyboard back):
+    // it gives the focus to its main control.
+    signal activated()
+
     function showMessage(text: string) { notice.show(text) }
 
     background: Rectangle { color: Theme.current.viewBackground }

@@ -24,7 +24,7 @@ AppPage {
     }
 
     Component.onCompleted: codeField.forceActiveFocus()
-    StackView.onActivated: codeField.forceActiveFocus()
+    onActivated: codeField.forceActiveFocus()
 
     Flickable {
         id: scroller

@@ -15,7 +15,7 @@ AppPage {
     function focusAddress() { emailField.field.forceActiveFocus() }
 
     Component.onCompleted: focusAddress()
-    StackView.onActivated: focusAddress()
+    onActivated: focusAddress()
 
     Flickable {
         id: scroller

@@ -35,7 +35,7 @@ AppPage {
     }
 
     Component.onCompleted: focusInput()
-    StackView.onActivated: focusInput()
+    onActivated: focusInput()
     Keys.onPressed: event => page.handleListKey(event)
 
     Shortcut {

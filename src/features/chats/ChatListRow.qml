@@ -16,6 +16,8 @@ ItemDelegate {
     required property string preview
     required property bool owned
     property bool lastRow: false
+    // The conversation open beside the list.
+    property bool selected: false
 
     readonly property color avatarColor: "#CFD8DC"
     readonly property color avatarTextColor: "#37474F"
@@ -31,8 +33,9 @@ ItemDelegate {
     padding: 12
     leftPadding: 16
     rightPadding: 16
-    highlighted: ListView.isCurrentItem && ListView.view.activeFocus
+    highlighted: selected || (ListView.isCurrentItem && ListView.view.activeFocus)
     Accessible.name: preview.length > 0 ? title + ", " + preview : title
+    Accessible.selected: selected
 
     onClicked: activated()
     EnterKey.onActivated: activated()
@@ -97,6 +100,16 @@ ItemDelegate {
                 font.pixelSize: Theme.type.bodyMedium
             }
         }
+    }
+
+    // Tells the open conversation from a row the keyboard is on.
+    Rectangle {
+        objectName: "selectionMark"
+        anchors.left: parent.left
+        width: 3
+        height: parent.height
+        visible: row.selected
+        color: Theme.current.primary
     }
 
     AppDivider {

@@ -10,21 +10,26 @@ AppPage {
     id: page
 
     required property ChatsListScreenState viewModel
-    readonly property bool active: StackView.status === StackView.Active
+    // Shown alone, or beside the open conversation of a wide window.
+    readonly property bool active: visible
     // How far the list is pulled down past its top before letting go reloads it.
     readonly property int pullDistance: 64
 
     messageSource: viewModel
 
     function focusContent() {
-        if (list.visible)
+        if (list.visible) {
+            const selected = page.viewModel.rows.rowOf(page.viewModel.selectedChatId)
+            if (selected >= 0)
+                list.currentIndex = selected
             list.forceActiveFocus()
+        }
         else
             addButton.forceActiveFocus()
     }
 
     Component.onCompleted: focusContent()
-    StackView.onActivated: focusContent()
+    onActivated: focusContent()
 
     header: AppTitleBar {
         title: qsTr("Chats")
@@ -44,6 +49,24 @@ AppPage {
         sequences: ["F5", "Ctrl+R"]
         enabled: page.active
         onActivated: page.viewModel.refresh()
+    }
+
+    // Moving between conversations works from the list and from the open conversation; with
+    // something else over the list of a narrow window (the profile) it waits.
+    Shortcut {
+        sequences: ["Ctrl+Tab", "Alt+Down"]
+        enabled: page.active || page.viewModel.selectedChatId.length > 0
+        onActivated: page.viewModel.openNextChat()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Tab", "Ctrl+Backtab", "Alt+Up"]
+        enabled: page.active || page.viewModel.selectedChatId.length > 0
+        onActivated: page.viewModel.openPreviousChat()
+    }
+    Shortcut {
+        sequences: ["Ctrl+K", "Ctrl+F"]
+        enabled: page.active
+        onActivated: page.focusContent()
     }
 
     AppProgress {
@@ -96,6 +119,7 @@ AppPage {
             id: chatRow
 
             lastRow: chatRow.index === list.count - 1
+            selected: chatRow.chatId === page.viewModel.selectedChatId
             onActivated: page.viewModel.openChat(chatRow.chatId)
         }
     }

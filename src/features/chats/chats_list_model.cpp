@@ -56,6 +56,10 @@ void ChatsListModel::removeRowsNotIn(const QList<ChatRow> &next) {
     }
 }
 
+int ChatsListModel::rowOf(const QString &chatId) const {
+    return int(findId(chatId, 0));
+}
+
 qsizetype ChatsListModel::findId(const QString &id, qsizetype from) const {
     for (qsizetype at = from; at < m_rows.size(); ++at) {
         if (m_rows[at].id == id)

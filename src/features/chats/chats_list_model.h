@@ -28,6 +28,8 @@ public:
     // Brings the rows to `next`, in its order.
     void apply(const QList<ChatRow> &next);
     const QList<ChatRow> &rows() const { return m_rows; }
+    // The first row of this chat, or -1.
+    Q_INVOKABLE int rowOf(const QString &chatId) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

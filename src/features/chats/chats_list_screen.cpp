@@ -10,7 +10,17 @@
 
 ChatsListScreenState::ChatsListScreenState(ApiClient &api, Router &router, QObject *parent)
     : QObject(parent), m_api(api), m_router(&router) {
+    connect(&router, &Router::stackChanged, this, &ChatsListScreenState::followStack);
+    followStack();
     QCoro::connect(load(), this, [] {});
+}
+
+void ChatsListScreenState::followStack() {
+    const auto top = Router::match(m_router ? m_router->currentLocation() : QString());
+    const auto selected = top.pattern == QStringLiteral("/chat/:id")
+                              ? top.params.value(QStringLiteral("id"))
+                              : QString();
+    setIfChanged(this, m_selectedChatId, selected, &ChatsListScreenState::selectedChatIdChanged);
 }
 
 // Never fails: a failure of any kind, a malformed answer included, becomes the error body.
@@ -73,14 +83,39 @@ void ChatsListScreenState::refresh() {
 
 void ChatsListScreenState::openChat(const QString &chatId) {
     // A record without an id has no conversation to open.
-    if (chatId.isEmpty() || !m_router)
+    if (!chatId.isEmpty())
+        showOverList(QStringLiteral("/chat/") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(chatId)));
+}
+
+// One view at most stands over the list: a wide window shows it beside the list, and a new one
+// takes its place there.
+void ChatsListScreenState::showOverList(const QString &location) {
+    if (!m_router || m_router->currentLocation() == location)
         return;
-    m_router->push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(chatId)));
+    if (m_router->depth() > 1 && m_router->currentViewModel() != this)
+        m_router->replaceTop(location);
+    else
+        m_router->push(location);
+}
+
+void ChatsListScreenState::openNextChat() {
+    const int open = m_rows.rowOf(m_selectedChatId);
+    openChatAt(m_selectedChatId.isEmpty() || open < 0 ? 0 : open + 1);
+}
+
+void ChatsListScreenState::openPreviousChat() {
+    const int open = m_rows.rowOf(m_selectedChatId);
+    openChatAt(m_selectedChatId.isEmpty() || open < 0 ? m_rows.rowCount() - 1 : open - 1);
+}
+
+void ChatsListScreenState::openChatAt(int row) {
+    if (row >= 0 && row < m_rows.rowCount())
+        openChat(m_rows.rows().at(row).id);
 }
 
 void ChatsListScreenState::openProfile() {
-    if (m_router)
-        m_router->push(QStringLiteral("/profile"));
+    showOverList(QStringLiteral("/profile"));
 }
 
 void ChatsListScreenState::answerChoice(const QString &kind) {

@@ -24,6 +24,8 @@ class ChatsListScreenState : public QObject {
     Q_PROPERTY(ChatsListModel *rows READ rows CONSTANT)
     // A reload asked for by the user runs.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The conversation open over the list, or empty.
+    Q_PROPERTY(QString selectedChatId READ selectedChatId NOTIFY selectedChatIdChanged)
 
 public:
     enum class Body { Loading, Error, Empty, List };
@@ -42,10 +44,17 @@ public:
     QString errorText() const { return m_errorText; }
     ChatsListModel *rows() { return &m_rows; }
     bool refreshing() const { return m_refreshing; }
+    QString selectedChatId() const { return m_selectedChatId; }
 
     // Pull-to-refresh and the refresh keys; one at a time.
     Q_INVOKABLE void refresh();
+    // The conversation and the profile open in place of whatever is open over the list, so that
+    // views never pile up there; the one already open stays as it is.
     Q_INVOKABLE void openChat(const QString &chatId);
+    // The conversation after or before the open one in the list; with none open, the first or
+    // the last. Nothing happens past either end.
+    Q_INVOKABLE void openNextChat();
+    Q_INVOKABLE void openPreviousChat();
     Q_INVOKABLE void openProfile();
 
     // The add button: the choice sheet, then the chosen flow. Returns when that flow has ended.
@@ -64,6 +73,7 @@ public:
 signals:
     void bodyChanged();
     void refreshingChanged();
+    void selectedChatIdChanged();
     // A transient notice for the bottom of the view.
     void messageShown(const QString &text);
     // Show the sheet of the three kinds of conversation.
@@ -79,6 +89,9 @@ private:
     void setFailed();
     void setRefreshing(bool refreshing);
     void updateBody();
+    void followStack();
+    void openChatAt(int row);
+    void showOverList(const QString &location);
 
     QCoro::Task<void> startDirect();
     QCoro::Task<void> createGroupOrChannel(QString kind);
@@ -99,6 +112,7 @@ private:
     QString m_errorText;
     Body m_body = Body::Loading;
     bool m_refreshing = false;
+    QString m_selectedChatId;
     // Answers are applied in the order their loads started: a slow answer never replaces a newer.
     quint64 m_loadsStarted = 0;
     quint64 m_newestApplied = 0;

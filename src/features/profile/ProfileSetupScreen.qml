@@ -18,7 +18,7 @@ AppPage {
     header: AppTitleBar { title: qsTr("Set up profile") }
 
     Component.onCompleted: nameField.field.forceActiveFocus()
-    StackView.onActivated: nameField.field.forceActiveFocus()
+    onActivated: nameField.field.forceActiveFocus()
 
     Flickable {
         id: scroller

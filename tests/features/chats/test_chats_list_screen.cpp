@@ -111,16 +111,59 @@ private slots:
         QCOMPARE(screen.body(), Body::List);
     }
 
-    void rowsAndTheProfileArePushed() {
+    // At most one view stands over the list, and the selection names the open conversation.
+    void viewsOverTheListReplaceEachOther() {
         ChatsFixture f;
         f.scriptChats({"a"});
         auto &screen = f.opened();
+        QSignalSpy moves(&f.router, &Router::stackChanged);
+        QCOMPARE(screen.selectedChatId(), QString());
         screen.openChat("c-1");
+        QCOMPARE(f.router.locations(), QStringList({"/chats", "/chat/c-1"}));
+        QCOMPARE(screen.selectedChatId(), QString("c-1"));
         screen.openChat("x/y?z");
+        QCOMPARE(f.router.locations(), QStringList({"/chats", "/chat/x%2Fy%3Fz"}));
+        QCOMPARE(screen.selectedChatId(), QString("x/y?z"));
         screen.openChat("");
+        screen.openChat("x/y?z"); // already open: kept as it is
+        QCOMPARE(moves.size(), 2);
         screen.openProfile();
-        QCOMPARE(f.router.locations(),
-                 QStringList({"/chats", "/chat/c-1", "/chat/x%2Fy%3Fz", "/profile"}));
+        QCOMPARE(f.router.locations(), QStringList({"/chats", "/profile"}));
+        QCOMPARE(screen.selectedChatId(), QString());
+        screen.openProfile();
+        QCOMPARE(moves.size(), 3);
+        screen.openChat("a");
+        QCOMPARE(f.router.locations(), QStringList({"/chats", "/chat/a"}));
+        f.router.back();
+        QCOMPARE(screen.selectedChatId(), QString());
+    }
+
+    void nextAndPreviousStopAtTheEnds_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("none open, next") << "" << true << "a";
+        QTest::newRow("none open, previous") << "" << false << "c";
+        QTest::newRow("first, next") << "a" << true << "b";
+        QTest::newRow("middle, previous") << "b" << false << "a";
+        QTest::newRow("last, next") << "c" << true << "c";
+        QTest::newRow("first, previous") << "a" << false << "a";
+        QTest::newRow("open one left the list, next") << "gone" << true << "a";
+    }
+    void nextAndPreviousStopAtTheEnds() {
+        QFETCH(QString, open);
+        QFETCH(bool, next);
+        QFETCH(QString, expected);
+
+        ChatsFixture f;
+        f.scriptChats({"a", "b", "c"});
+        auto &screen = f.opened();
+        if (!open.isEmpty())
+            screen.openChat(open);
+        next ? screen.openNextChat() : screen.openPreviousChat();
+        QCOMPARE(f.router.locations(), QStringList({"/chats", "/chat/" + expected}));
+        QCOMPARE(screen.selectedChatId(), expected);
     }
 
     void anAnswerAfterTheViewClosedIsDropped() {

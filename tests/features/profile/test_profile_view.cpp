@@ -285,7 +285,7 @@ private slots:
                             {.body = R"({"user":{"display_name":"Ann"}})", .delay = 200ms}});
         QVERIFY(view.app.start());
         view.app.router().push("/profile");
-        QTRY_VERIFY(view.app.find("retryButton"));
+        QTRY_VERIFY(view.app.find("retryButton") && view.app.find("retryButton")->isVisible());
         QCOMPARE(textOf(AppFixture::findIn(view.app.find("errorMessage"), "mainLine")),
                  QString("Could not load profile (HTTP 500: Database down)"));
         QTRY_COMPARE(view.app.focusedName(), QString("Retry"));
