@@ -9,6 +9,8 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_family.h"
 
+#include <QCoreApplication>
+
 Registry::Registry(Overrides overrides, QObject *parent)
     : QObject(parent), m_overrides(std::move(overrides)) {}
 
@@ -16,6 +18,10 @@ Registry::Registry(Overrides overrides, QObject *parent)
 Registry::~Registry() {
     m_chats.reset();
     m_router.reset();
+    // The view models the router released wait for a turn of the event loop that may never come
+    // (the program ends), and a conversation's holds its controller, still waiting on the
+    // services below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_auth.reset();
     m_apiClient.reset();
     m_httpClient.reset();

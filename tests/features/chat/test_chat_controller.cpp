@@ -1,5 +1,6 @@
 #include "app/registry.h"
 #include "chat_fixture.h"
+#include "core/router.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ private slots:
     void typingIndicator();
     void editsDeletesAndForeignOrMalformedEvents();
     void familySharesAControllerAndDisposesItWithTheLastHandle();
+    void aViewClosedAtTheEndGoesBeforeTheServices();
 };
 
 void TestChatController::pagesBackUntilAShortPage() {
@@ -665,6 +667,27 @@ void TestChatController::familySharesAControllerAndDisposesItWithTheLastHandle()
     QVERIFY(!again->isDisposed());
     QVERIFY(again->state().initialLoading);
     QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 1, kWaitMs);
+}
+
+// A conversation closed just before the program ends: its view model, released after the next
+// turn of the event loop, holds the controller whose first load is still waiting when the
+// services go.
+void TestChatController::aViewClosedAtTheEndGoesBeforeTheServices() {
+    ChatFixture f;
+    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(1), 200, 300ms)});
+    auto registry = std::make_unique<Registry>(Registry::Overrides{
+        .sessionStorage = std::shared_ptr<SessionStorage>(&f.storage, [](auto *) {}),
+        .initialStatus = AuthStatus::authenticated,
+        .baseUrl = f.ws.baseUrl()});
+    auto &router = registry->routerProvider();
+    router.go(QStringLiteral("/chats"));
+    router.push(QStringLiteral("/chat/c1"));
+    QPointer<QObject> closed = router.currentViewModel();
+    QVERIFY(closed);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 1, kWaitMs);
+    router.back();
+    registry.reset();
+    QVERIFY(closed.isNull());
 }
 
 QTEST_GUILESS_MAIN(TestChatController)
