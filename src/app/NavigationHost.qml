@@ -29,10 +29,12 @@ Item {
         return created
     }
 
-    // The view goes at once; the object follows at the next turn of the event loop, before the
-    // view model the router releases after it.
+    // The view leaves the window at once, so that nothing in it (a reaction to its view model's
+    // last change) can take the keyboard; the object follows at the next turn of the event
+    // loop, before the view model the router releases after it.
     function release(item: Item) {
         item.visible = false
+        item.parent = null
         item.destroy()
     }
 
@@ -80,6 +82,8 @@ Item {
         Item {}
     }
 
+    // The panes themselves are never hidden: a list view hidden for a moment while it moves
+    // loses its place in the history.
     Item {
         id: wholePane
 
@@ -97,6 +101,8 @@ Item {
 
     PaneSplitter {
         objectName: "paneSplitter"
+        // Its grip reaches over the edge of the right pane.
+        z: 1
         x: host.layout.listWidth
         height: parent.height
         visible: host.layout.split

@@ -3,6 +3,7 @@
 #include "features/chat/chat_screen.h"
 #include "test_server.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <algorithm>
 
@@ -183,12 +184,16 @@ private slots:
         // Reading older messages: the place in the history stays too.
         QTest::keyClick(panes.app.window, Qt::Key_PageUp);
         QTRY_VERIFY(offset() > 100);
-        // The rows brought into sight settle the list's estimate of its length first.
-        auto settled = [&, last = -1.0]() mutable {
-            const qreal now = offset();
-            return std::exchange(last, now) == now;
+        // The rows brought into sight settle the list's estimate of its length first: the place
+        // is read once it has held for a while.
+        qreal last = -1;
+        QElapsedTimer held;
+        const auto settled = [&] {
+            if (std::exchange(last, offset()) != last)
+                held.restart();
+            return held.elapsed() >= 300;
         };
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
         const qreal reading = offset();
         for (const int width : {to, from}) {
             QVERIFY(panes.resize(width));
