@@ -15,6 +15,7 @@ olvista_add_test(test_sign_out_watch app/test_sign_out_watch.cpp)
 olvista_add_test(test_app_identity app/test_app_identity.cpp)
 olvista_add_test(test_window_placement app/test_window_placement.cpp)
 olvista_add_test(test_single_instance app/test_single_instance.cpp)
+olvista_add_test(test_text_cursor app/test_text_cursor.cpp features/auth/app_fixture.h)
 
 # Two starts of the real client on a virtual display show one window.
 add_test(NAME single_instance_window

@@ -26,6 +26,11 @@ TextField {
     bottomPadding: 14
     font.pixelSize: Theme.type.bodyLarge
     Accessible.name: label
+    cursorDelegate: AppTextCursor {
+        active: control.activeFocus && !control.readOnly
+                && control.selectionStart === control.selectionEnd
+        position: control.cursorPosition
+    }
 
     background: Rectangle {
         objectName: "fieldBackground"

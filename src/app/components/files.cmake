@@ -8,6 +8,7 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/FilledButton.qml
     app/components/AppTextButton.qml
     app/components/AppTextField.qml
+    app/components/AppTextCursor.qml
     app/components/AppProgress.qml
     app/components/TransientNotice.qml
     app/components/SegmentedSelector.qml

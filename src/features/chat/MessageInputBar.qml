@@ -54,6 +54,11 @@ RowLayout {
             font.pixelSize: Theme.type.bodyLarge
             text: bar.viewModel.draft
             Accessible.name: qsTr("Message")
+            cursorDelegate: AppTextCursor {
+                active: field.activeFocus && !field.readOnly
+                        && field.selectionStart === field.selectionEnd
+                position: field.cursorPosition
+            }
             background: Rectangle {
                 radius: Theme.current.textFieldRadius
                 color: "transparent"

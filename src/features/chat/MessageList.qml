@@ -60,7 +60,9 @@ ListView {
         y: list.originY - 44
         width: 20
         height: 20
+        // Out of sight it would keep the window redrawing for nothing.
         visible: list.viewModel.hasMore && list.count > 0
+                 && y + height > list.contentY && y < list.contentY + list.height
     }
 
     delegate: Item {

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // The whole program over a memory store, talking to the server at `baseUrl`, its window shown
@@ -88,6 +89,37 @@ struct AppFixture {
         function(item);
         for (auto *child : item->childItems())
             visit(child, function);
+    }
+
+    // What would keep the window redrawing on its own: spinners shown and running, repeating
+    // timers and running animations, among the items and the objects they hold. Each is named
+    // by its type and object name.
+    static QStringList runningAnimations(QQuickItem *root) {
+        QStringList running;
+        const auto describe = [](QObject *object) {
+            return QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ') +
+                   object->objectName();
+        };
+        const std::function<void(QObject *)> visitObject = [&](QObject *object) {
+            const bool timer = object->inherits("QQmlTimer") && object->property("repeat").toBool();
+            const bool animation = object->inherits("QQuickAbstractAnimation");
+            if ((timer || animation) && object->property("running").toBool())
+                running.append(describe(object));
+            for (auto *child : object->children()) {
+                if (!qobject_cast<QQuickItem *>(child))
+                    visitObject(child);
+            }
+        };
+        visit(root, [&](QQuickItem *item) {
+            if (item->inherits("QQuickBusyIndicator") && item->isVisible() &&
+                item->property("running").toBool())
+                running.append(describe(item));
+            for (auto *child : item->children()) {
+                if (!qobject_cast<QQuickItem *>(child))
+                    visitObject(child);
+            }
+        });
+        return running;
     }
 
     static QQuickItem *findIn(QQuickItem *root, const QString &name) {

@@ -2,7 +2,9 @@
 #include "features/auth/app_fixture.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -114,6 +116,25 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(view.http.calls("GET", "/chats/c1/messages"), 1);
         QCOMPARE(view.offset(), 0.0);
+    }
+
+    // The caret has its own test; here it stays still so that only the view's own parts count.
+    void aLongListAtItsNewestEndAnimatesNothing() {
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        ChatView view;
+        QVERIFY(view.open(pageJson(30)));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 30, kWaitMs);
+        QCOMPARE(view.offset(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(AppFixture::runningAnimations(view.app.view()), QStringList(),
+                                  kWaitMs);
+
+        // At the oldest end, while the older page is on its way, the spinner shows and turns.
+        view.http.script("GET", "/chats/c1/messages", {ScriptedHttpServer::Answer{.hold = true}});
+        for (int i = 0; i < 20 && view.all("olderSpinner").isEmpty(); ++i)
+            QTest::keyClick(view.app.window, Qt::Key_PageUp);
+        QVERIFY(!view.all("olderSpinner").isEmpty());
+        QCOMPARE(AppFixture::runningAnimations(view.app.view()).filter("olderSpinner").size(), 1);
+        QGuiApplication::styleHints()->setCursorFlashTime(1000);
     }
 
     void scrollingFollowsTheNewestEndOnly() {
