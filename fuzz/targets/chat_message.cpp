@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         const auto message = ChatMessage::fromJson(object);
         message.createdAt.toDateTime();
-        message.createdAt.utcSecondsText();
+        message.createdAt.utcMillisText();
         if (message.editedAt)
             message.editedAt->toDateTime();
     } catch (const Json::exception &) {

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto instant = Instant::parse(QString::fromUtf8(bytesOf(data, size)));
     if (instant) {
         instant->toDateTime();
-        instant->utcSecondsText();
+        instant->utcMillisText();
     }
     return 0;
 }

@@ -192,8 +192,10 @@ QCoro::Task<void> ChatController::loadOlder() {
 }
 
 // The next page holds the messages before the start of the oldest one's second.
+// The server's times are to the millisecond and strictly increase within a chat: a cursor cut to
+// the second would skip the older messages sent in the same second as the oldest one loaded.
 QString ChatController::cursorFor(const Instant &instant) {
-    return instant.utcSecondsText();
+    return instant.utcMillisText();
 }
 
 QCoro::Task<void> ChatController::retry() {

@@ -123,8 +123,7 @@ QDateTime Instant::toDateTime() const {
                                           utc ? Qt::UTC : Qt::LocalTime);
 }
 
-QString Instant::utcSecondsText() const {
-    const auto seconds =
-        QDateTime::fromSecsSinceEpoch(floorDiv(microsSinceEpoch, 1'000'000), Qt::UTC);
-    return seconds.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+QString Instant::utcMillisText() const {
+    const auto millis = QDateTime::fromMSecsSinceEpoch(floorDiv(microsSinceEpoch, 1000), Qt::UTC);
+    return millis.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }

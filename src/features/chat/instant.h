@@ -21,8 +21,9 @@ struct Instant {
 
     // Milliseconds only, in the instant's own UTC or local time.
     QDateTime toDateTime() const;
-    // The instant in UTC as date, "T", hours, minutes and seconds (fraction dropped) and "Z".
-    QString utcSecondsText() const;
+    // The instant in UTC as date, "T", hours, minutes, seconds with milliseconds (any finer
+    // fraction dropped) and "Z".
+    QString utcMillisText() const;
 
     friend bool operator==(const Instant &, const Instant &) = default;
 };

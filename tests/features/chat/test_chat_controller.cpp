@@ -20,8 +20,8 @@ class TestChatController : public QObject {
 private slots:
     void pagesBackUntilAShortPage();
     void aFullOlderPageOfKnownIdsAddsNothing();
-    void cursorIsTheOldestMessagesSecondInUtc_data();
-    void cursorIsTheOldestMessagesSecondInUtc();
+    void cursorIsTheOldestMessagesTimeInUtc_data();
+    void cursorIsTheOldestMessagesTimeInUtc();
     void failedOlderPageIsSilentAndAskedAgain();
     void closingDuringTheFirstLoadChangesNothing();
     void retryAfterAFailedLoadLeavesOneConnection();
@@ -62,7 +62,9 @@ void TestChatController::pagesBackUntilAShortPage() {
     await(f.controller->loadOlder());
     const auto requests = f.http.received("GET", "/chats/c1/messages");
     QCOMPARE(requests.size(), 2);
-    QCOMPARE(queryOf(requests[1]), QStringLiteral("before=2024-03-01T10:00:00Z&limit=50"));
+    // Right before the oldest loaded message (10:00:00.250), not before its second: a message
+    // sent earlier in that second is on the older page too.
+    QCOMPARE(queryOf(requests[1]), QStringLiteral("before=2024-03-01T10:00:00.250Z&limit=50"));
     QVERIFY(!f.controller->state().hasMore);
     QVERIFY(!f.controller->state().loadingOlder);
     QCOMPARE(f.controller->state().messages.size(), 30);
@@ -93,22 +95,26 @@ void TestChatController::aFullOlderPageOfKnownIdsAddsNothing() {
     QVERIFY(f.modelMatchesState());
 }
 
-void TestChatController::cursorIsTheOldestMessagesSecondInUtc_data() {
+// The server orders messages by the millisecond: a cursor cut to the second would skip those
+// sent earlier in the same second as the oldest loaded one.
+void TestChatController::cursorIsTheOldestMessagesTimeInUtc_data() {
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<QString>("cursor");
-    QTest::newRow("fraction dropped, not rounded") << "2024-03-01T10:00:00.750Z"
-                                                   << "2024-03-01T10:00:00Z";
-    QTest::newRow("microseconds") << "2024-03-01T10:00:00.999999Z"
-                                  << "2024-03-01T10:00:00Z";
+    QTest::newRow("milliseconds kept") << "2024-03-01T10:00:00.750Z"
+                                       << "2024-03-01T10:00:00.750Z";
+    QTest::newRow("whole second") << "2024-03-01T10:00:00Z"
+                                  << "2024-03-01T10:00:00.000Z";
+    QTest::newRow("microseconds dropped, not rounded") << "2024-03-01T10:00:00.999999Z"
+                                                       << "2024-03-01T10:00:00.999Z";
     QTest::newRow("offset converted") << "2024-03-01T00:30:05.5+02:00"
-                                      << "2024-02-29T22:30:05Z";
+                                      << "2024-02-29T22:30:05.500Z";
     const QDateTime local(QDate(2024, 7, 1), QTime(9, 15, 30), Qt::LocalTime);
     QTest::newRow("local time converted")
         << local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.123"))
-        << local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+        << local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.123Z"));
 }
 
-void TestChatController::cursorIsTheOldestMessagesSecondInUtc() {
+void TestChatController::cursorIsTheOldestMessagesTimeInUtc() {
     QFETCH(QString, createdAt);
     QFETCH(QString, cursor);
     ChatFixture f;
@@ -299,7 +305,7 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     QCOMPARE(requests.size(), 1 + catchUpPages.size());
     QVERIFY(!queryOf(requests[1]).contains(QStringLiteral("before")));
     if (catchUpPages.size() > 1)
-        QVERIFY(queryOf(requests[2]).contains(QStringLiteral("before=2024-03-01T10:51:00Z")));
+        QVERIFY(queryOf(requests[2]).contains(QStringLiteral("before=2024-03-01T10:51:00.250Z")));
 }
 
 void TestChatController::noSessionLoadsWithoutConnecting() {
