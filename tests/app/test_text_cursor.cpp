@@ -24,9 +24,12 @@ private slots:
         QCOMPARE(caret->opacity(), 1.0);
         QVERIFY(caret->isVisible());
         QCOMPARE(AppFixture::runningAnimations(app.view()), QStringList());
+        // The field's own blinking clock rests too.
+        QVERIFY(!field->property("cursorVisible").toBool());
 
         app.type(QStringLiteral("b"));
         QVERIFY(caret->property("blinking").toBool());
+        QVERIFY(field->property("cursorVisible").toBool());
         QCOMPARE(AppFixture::runningAnimations(app.view()).size(), 1);
 
         // A selection hides the caret, and a hidden caret does not blink.

@@ -6,17 +6,30 @@ import Olvista
 Rectangle {
     id: cursor
 
-    // The field has the focus, can be edited and selects nothing.
-    property bool active: false
-    // The field's cursor position: every move (and so every edit) starts the blinking again.
-    property int position: 0
     // How long the caret blinks after the last move or the focus coming in.
     property int blinkFor: 10000
     readonly property bool blinking: blinker.running
+    // The text field or area this caret belongs to.
+    readonly property var field: parent
+    // The field has the focus, can be edited and selects nothing.
+    readonly property bool active: field ? field.activeFocus && !field.readOnly
+                                           && field.selectionStart === field.selectionEnd
+                                         : false
+    // Every move of the field's cursor (and so every edit) starts the blinking again.
+    readonly property int position: field ? field.cursorPosition : 0
+    readonly property var styleHints: Qt.styleHints
 
     function wake() {
         opacity = 1
         rest.restart()
+        setFieldBlinking(true)
+    }
+
+    // The field draws no caret of its own under a delegate, yet a text area still repaints on
+    // its own blinking clock: that clock stops while this caret rests.
+    function setFieldBlinking(on) {
+        if (field && field.cursorVisible !== on)
+            field.cursorVisible = on
     }
 
     objectName: "textCursor"
@@ -24,6 +37,7 @@ Rectangle {
     color: Theme.current.primary
     visible: active
 
+    Component.onCompleted: if (active) wake()
     onActiveChanged: if (active) wake()
     onPositionChanged: wake()
 
@@ -31,11 +45,12 @@ Rectangle {
         id: rest
 
         interval: cursor.blinkFor
+        onTriggered: cursor.setFieldBlinking(false)
     }
     Timer {
         id: blinker
 
-        interval: Qt.styleHints.cursorFlashTime / 2
+        interval: cursor.styleHints.cursorFlashTime / 2
         repeat: true
         running: cursor.active && rest.running && interval > 0
         onTriggered: cursor.opacity = cursor.opacity > 0 ? 0 : 1

@@ -26,11 +26,7 @@ TextField {
     bottomPadding: 14
     font.pixelSize: Theme.type.bodyLarge
     Accessible.name: label
-    cursorDelegate: AppTextCursor {
-        active: control.activeFocus && !control.readOnly
-                && control.selectionStart === control.selectionEnd
-        position: control.cursorPosition
-    }
+    cursorDelegate: AppTextCursor {}
 
     background: Rectangle {
         objectName: "fieldBackground"

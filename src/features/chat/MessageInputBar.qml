@@ -54,11 +54,7 @@ RowLayout {
             font.pixelSize: Theme.type.bodyLarge
             text: bar.viewModel.draft
             Accessible.name: qsTr("Message")
-            cursorDelegate: AppTextCursor {
-                active: field.activeFocus && !field.readOnly
-                        && field.selectionStart === field.selectionEnd
-                position: field.cursorPosition
-            }
+            cursorDelegate: AppTextCursor {}
             background: Rectangle {
                 radius: Theme.current.textFieldRadius
                 color: "transparent"
