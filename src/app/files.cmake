@@ -8,6 +8,7 @@ target_sources(olvista_lib PRIVATE
     app/single_instance.h app/single_instance.cpp
     app/window_placement.h app/window_placement.cpp
     app/pane_layout.h app/pane_layout.cpp
+    app/frame_probe.h app/frame_probe.cpp
 )
 # The generated QML type registrations include the headers of registered types by name.
 target_include_directories(olvista_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -26,6 +27,12 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/PaneSplitter.qml
     app/NotFoundScreen.qml
 )
-# The icon font is embedded so icons never depend on fonts installed on the machine.
-qt_target_qml_sources(olvista_lib RESOURCES app/fonts/MaterialIcons-Regular.ttf)
+# The icon font is embedded so icons never depend on fonts installed on the machine. It is
+# stored uncompressed: the font database then reads it in place instead of inflating a copy
+# before the first frame.
+qt_add_resources(olvista_lib icon_font
+    PREFIX /Olvista
+    BASE ${CMAKE_CURRENT_SOURCE_DIR}
+    OPTIONS --no-compress
+    FILES app/fonts/MaterialIcons-Regular.ttf)
 include(app/components/files.cmake)

@@ -3,11 +3,13 @@
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
+#include "frame_probe.h"
 #include "platform_setup.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QWindow>
 #include <stdexcept>
 
@@ -61,6 +63,7 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     if (!window())
         throw std::runtime_error("the root view could not be loaded");
     m_placement.track(window());
+    reportFirstFrameWhenAsked(qobject_cast<QQuickWindow *>(window()));
     // Navigating before control returns to the event loop puts the first view in place before
     // the first frame is drawn.
     router.start();

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QLocale>
+#include <QResource>
 #include <QStringList>
 
 void useFixedLocale() {
@@ -12,8 +13,13 @@ void useFixedLocale() {
 
 QString iconFontFamily() {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/Olvista/app/fonts/MaterialIcons-Regular.ttf"));
+        const QResource font(QStringLiteral(":/Olvista/app/fonts/MaterialIcons-Regular.ttf"));
+        const auto bytes =
+            font.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char *>(font.data()),
+                                          static_cast<qsizetype>(font.size()))
+                : font.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qCDebug(logView) << "the embedded icon font could not be loaded";
