@@ -1,5 +1,6 @@
 target_sources(olvista_lib PRIVATE
     core/json.h
+    core/waiter_queue.h
     core/logging.h core/logging.cpp
     core/change.h
     core/storage/secure_store.h

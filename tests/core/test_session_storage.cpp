@@ -120,6 +120,44 @@ private slots:
         QCOMPARE(await(m_storage->load())->refreshToken, QString("refresh-2"));
     }
 
+    // What waits on the storage or on its store ends at once when that goes, with WaitAbandoned;
+    // what holds the lock finishes against the store it began with.
+    void destroyingTheStorageOrTheStoreEndsTheirWaiters() {
+        await(m_storage->saveSession(someFields()));
+        m_store->setTurnsPerRead(3);
+        struct Outcome {
+            std::optional<StoredSession> session;
+            bool abandoned = false;
+        };
+        const auto capture = [](QCoro::Task<std::optional<StoredSession>> task,
+                                Outcome &outcome) -> QCoro::Task<void> {
+            try {
+                outcome.session = co_await std::move(task);
+            } catch (const WaitAbandoned &) {
+                outcome.abandoned = true;
+            }
+        };
+        Outcome running;
+        Outcome queued;
+        auto first = capture(m_storage->load(), running);
+        auto second = capture(m_storage->load(), queued);
+        m_storage.reset();
+        QVERIFY(queued.abandoned);
+        QTRY_VERIFY(running.session.has_value());
+        QCOMPARE(running.session->accessToken, QString("access-1"));
+
+        bool storeAbandoned = false;
+        auto reading = [](MemoryStore &store, bool &abandoned) -> QCoro::Task<void> {
+            try {
+                co_await store.read(QStringLiteral("access_token"));
+            } catch (const WaitAbandoned &) {
+                abandoned = true;
+            }
+        }(*m_store, storeAbandoned);
+        m_store.reset();
+        QVERIFY(storeAbandoned);
+    }
+
     void storeErrorsReachTheCaller() {
         m_store->setFailing(true);
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(m_storage->load()));

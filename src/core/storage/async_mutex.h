@@ -1,63 +1,75 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <coroutine>
-#include <deque>
+#include "core/waiter_queue.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 // A first-come-first-served lock for coroutines on one event loop. A waiter is resumed from
-// the event loop, never from inside unlock(), so a long queue cannot grow the stack.
+// the event loop, never from inside unlock(), so a long queue cannot grow the stack. When the
+// mutex is destroyed its waiters end at once with WaitAbandoned, and a guard still held lets go
+// of nothing.
 class AsyncMutex {
+    struct State {
+        WaiterQueue waiters;
+        bool locked = false;
+    };
+
 public:
     class Guard {
     public:
-        explicit Guard(AsyncMutex *mutex) : m_mutex(mutex) {}
-        Guard(Guard &&other) noexcept : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+        explicit Guard(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        Guard(Guard &&other) noexcept = default;
         Guard(const Guard &) = delete;
         Guard &operator=(const Guard &) = delete;
         Guard &operator=(Guard &&) = delete;
         ~Guard() {
-            if (m_mutex)
-                m_mutex->unlock();
+            if (m_state)
+                unlock(*m_state);
         }
 
     private:
-        AsyncMutex *m_mutex;
+        std::shared_ptr<State> m_state;
     };
 
     struct LockAwaiter {
-        AsyncMutex *mutex;
+        std::shared_ptr<State> state;
+        std::optional<WaiterQueue::Awaiter> parked;
+
         bool await_ready() {
-            if (mutex->m_locked)
-                return false;
-            mutex->m_locked = true;
-            return true;
+            if (!state->locked && !state->waiters.isClosed()) {
+                state->locked = true;
+                return true;
+            }
+            parked.emplace(state->waiters.wait());
+            return parked->await_ready();
         }
-        void await_suspend(std::coroutine_handle<> handle) { mutex->m_waiters.push_back(handle); }
-        Guard await_resume() { return Guard(mutex); }
+        void await_suspend(std::coroutine_handle<> handle) { parked->await_suspend(handle); }
+        Guard await_resume() {
+            if (parked)
+                parked->await_resume();
+            return Guard(state);
+        }
     };
 
+    AsyncMutex() = default;
+    AsyncMutex(const AsyncMutex &) = delete;
+    AsyncMutex &operator=(const AsyncMutex &) = delete;
+    ~AsyncMutex() { m_state->waiters.close(); }
+
     // co_await lock() yields a Guard that releases the lock when it goes out of scope.
-    LockAwaiter lock() { return LockAwaiter{this}; }
-    bool isLocked() const { return m_locked; }
+    LockAwaiter lock() { return LockAwaiter{m_state, std::nullopt}; }
+    bool isLocked() const { return m_state->locked; }
 
 private:
-    void unlock() {
-        if (m_waiters.empty()) {
-            m_locked = false;
-            return;
-        }
+    static void unlock(State &state) {
         // Ownership passes straight to the next waiter, so nobody can barge in between.
-        const auto next = m_waiters.front();
-        m_waiters.pop_front();
-        // Queued on an object of the mutex's own: a waiter is never resumed into a storage
-        // that was destroyed meanwhile.
-        QMetaObject::invokeMethod(
-            &m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+        if (state.waiters.hasParked())
+            state.waiters.releaseFirst();
+        else
+            state.locked = false;
     }
 
-    QObject m_context;
-    bool m_locked = false;
-    std::deque<std::coroutine_handle<>> m_waiters;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };

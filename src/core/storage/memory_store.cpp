@@ -1,17 +1,10 @@
 #include "memory_store.h"
 
-#include <QCoroTimer>
-#include <QTimer>
-
 // A real store answers from another process; answering on a later turn of the event loop keeps
-// tests honest about interleaving. The turn's timer goes with the store, so an operation still
-// waiting when the store is destroyed never resumes into it.
+// tests honest about interleaving. An operation still waiting when the store is destroyed ends
+// at once with WaitAbandoned instead of resuming into it.
 QCoro::Task<void> MemoryStore::nextTurn() {
-    auto *timer = new QTimer(&m_turns);
-    timer->setSingleShot(true);
-    timer->start(0);
-    co_await timer;
-    timer->deleteLater();
+    co_await m_turns.nextTurn();
 }
 
 void MemoryStore::failIfAsked(bool writing) const {

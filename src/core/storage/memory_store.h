@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/waiter_queue.h"
 #include "secure_store.h"
 
 #include <QMap>
-#include <QObject>
 #include <QStringList>
 
 // A secure store held in memory, for tests. It can be told to fail, and it records the order
@@ -39,8 +39,8 @@ private:
     QCoro::Task<void> answerRead(const QStringList &keys);
     QCoro::Task<void> nextTurn();
 
-    // Parent of the timers of the operations under way.
-    QObject m_turns;
+    // The operations waiting for their turn.
+    WaiterQueue m_turns;
 
     QMap<QString, QString> m_entries;
     QStringList m_writtenKeys;

@@ -17,10 +17,14 @@ QStringList sessionKeys() {
 
 SessionStorage::SessionStorage(std::shared_ptr<SecureStore> store) : m_store(std::move(store)) {}
 
+// Each operation holds its own reference to the store: one still running when the storage goes
+// finishes against the store and never touches the storage again.
+
 QCoro::Task<std::optional<StoredSession>> SessionStorage::load() {
     const auto lock = co_await m_mutex.lock();
+    const auto store = m_store;
     // One round trip for the whole session: each read of a keychain is a call to another process.
-    const auto values = co_await m_store->readMany(sessionKeys());
+    const auto values = co_await store->readMany(sessionKeys());
     const auto text = [&values](const char *key) { return values.value(QLatin1String(key)); };
 
     StoredSession session;
@@ -41,7 +45,8 @@ QCoro::Task<std::optional<StoredSession>> SessionStorage::load() {
 
 QCoro::Task<std::optional<QString>> SessionStorage::accessToken() {
     const auto lock = co_await m_mutex.lock();
-    auto token = co_await m_store->read(QStringLiteral("access_token"));
+    const auto store = m_store;
+    auto token = co_await store->read(QStringLiteral("access_token"));
     if (!token || token->isEmpty())
         co_return std::nullopt;
     co_return token;
@@ -49,27 +54,30 @@ QCoro::Task<std::optional<QString>> SessionStorage::accessToken() {
 
 QCoro::Task<void> SessionStorage::saveSession(SessionFields fields) {
     const auto lock = co_await m_mutex.lock();
-    co_await m_store->write(QStringLiteral("access_token"), fields.accessToken);
-    co_await m_store->write(QStringLiteral("refresh_token"), fields.refreshToken);
-    co_await m_store->write(QStringLiteral("user_id"), fields.userId);
-    co_await m_store->write(QStringLiteral("phone"), fields.phone);
-    co_await m_store->write(QStringLiteral("email"), fields.email);
-    co_await m_store->write(QStringLiteral("anon_phone"), fields.anonPhone);
-    co_await m_store->write(QStringLiteral("username"), fields.username);
-    co_await m_store->write(QStringLiteral("is_admin"), boolText(fields.isAdmin));
-    co_await m_store->write(QStringLiteral("display_name"), fields.displayName);
+    const auto store = m_store;
+    co_await store->write(QStringLiteral("access_token"), fields.accessToken);
+    co_await store->write(QStringLiteral("refresh_token"), fields.refreshToken);
+    co_await store->write(QStringLiteral("user_id"), fields.userId);
+    co_await store->write(QStringLiteral("phone"), fields.phone);
+    co_await store->write(QStringLiteral("email"), fields.email);
+    co_await store->write(QStringLiteral("anon_phone"), fields.anonPhone);
+    co_await store->write(QStringLiteral("username"), fields.username);
+    co_await store->write(QStringLiteral("is_admin"), boolText(fields.isAdmin));
+    co_await store->write(QStringLiteral("display_name"), fields.displayName);
 }
 
 QCoro::Task<void> SessionStorage::saveProfile(int avatarIndex, QString displayName,
                                               QString username) {
     const auto lock = co_await m_mutex.lock();
-    co_await m_store->write(QStringLiteral("display_name"), displayName);
-    co_await m_store->write(QStringLiteral("username"), username);
-    co_await m_store->write(QStringLiteral("avatar_index"), QString::number(avatarIndex));
-    co_await m_store->write(QStringLiteral("profile_setup_done"), boolText(true));
+    const auto store = m_store;
+    co_await store->write(QStringLiteral("display_name"), displayName);
+    co_await store->write(QStringLiteral("username"), username);
+    co_await store->write(QStringLiteral("avatar_index"), QString::number(avatarIndex));
+    co_await store->write(QStringLiteral("profile_setup_done"), boolText(true));
 }
 
 QCoro::Task<void> SessionStorage::clear() {
     const auto lock = co_await m_mutex.lock();
-    co_await m_store->deleteAll();
+    const auto store = m_store;
+    co_await store->deleteAll();
 }
