@@ -2,21 +2,18 @@
 
 #include "core/logging.h"
 #include "core/storage/session_storage.h"
+#include "core/waiter_queue.h"
 #include "logout_controller.h"
 
-#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QMetaObject>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <coroutine>
 #include <exception>
-#include <vector>
 
 QUrl effectiveBaseUrl() {
     return QUrl(QStringLiteral(OLVISTA_BASE_URL));
@@ -24,27 +21,12 @@ QUrl effectiveBaseUrl() {
 
 // The outcome of one refresh call, shared by every request that waits for it.
 struct HttpClient::RefreshFlight {
+    QString refreshToken;
     Json answer;
     std::exception_ptr failure;
     bool finished = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Awaiter {
-        RefreshFlight *flight;
-        bool await_ready() const { return flight->finished; }
-        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
-        void await_resume() const {}
-    };
-    Awaiter wait() { return Awaiter{this}; }
-
     // Waiters resume from the event loop, after the refresh has let go of the slot.
-    void finish() {
-        finished = true;
-        for (const auto waiter : std::exchange(waiters, {})) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        }
-    }
+    WaiterQueue waiters;
 };
 
 namespace {
@@ -231,8 +213,12 @@ HttpClient::HttpClient(SessionStorage &storage, QUrl baseUrl, HttpTimeouts timeo
 // Requests still waiting finish as cancelled now rather than hang on a reply that is gone.
 HttpClient::~HttpClient() {
     m_closing = true;
+    const auto flight = m_refreshInFlight;
     for (auto *reply : m_network->findChildren<QNetworkReply *>())
         reply->abort();
+    // The refresh's waiters would otherwise resume on a later turn that may never come.
+    if (flight)
+        flight->waiters.close();
 }
 
 void HttpClient::throwIfGone(const QPointer<HttpClient> &self) {
@@ -244,25 +230,28 @@ void HttpClient::throwIfGone(const QPointer<HttpClient> &self) {
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     std::optional<RequestError> failure;
+    QString sentToken;
     try {
-        co_return co_await sendWithToken(request);
+        co_return co_await sendWithToken(request, sentToken);
     } catch (const RequestError &error) {
         failure = error;
     }
     // The path only: the query may hold what the user searched for.
     qCDebug(logHttp).noquote() << request.method << request.path << "failed:" << logText(*failure);
-    co_return co_await recover(std::move(request), std::move(*failure));
+    co_return co_await recover(std::move(request), std::move(*failure), std::move(sentToken));
 }
 
-QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request) {
+QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request, QString &sentToken) {
     QPointer self(this);
     const auto accessToken = co_await m_storage.accessToken();
     throwIfGone(self);
-    auto *reply = dispatch(request, accessToken.value_or(QString()));
+    sentToken = accessToken.value_or(QString());
+    auto *reply = dispatch(request, sentToken);
     co_return co_await completion(reply, m_timeouts);
 }
 
-QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError failure) {
+QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError failure,
+                                              QString sentToken) {
     const bool unauthorized = failure.response && failure.response->status == 401;
     if (!unauthorized || request.marked(markRetried) || request.marked(markIsRefresh))
         throw failure;
@@ -272,41 +261,23 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     throwIfGone(self);
     if (!session || session->refreshToken.isEmpty())
         throw failure;
-    qCDebug(logHttp) << "refreshing the token pair after a 401";
-
-    Json answer;
-    bool refreshed = true;
-    try {
-        answer = co_await sharedRefresh(session->refreshToken);
-    } catch (const RequestError &error) {
-        qCDebug(logHttp) << "the token refresh failed:" << logText(error);
-        refreshed = false;
+    // A pair renewed since this request left is simply used: refreshing again would spend the
+    // new refresh token for nothing, or the old one a second time.
+    if (session->accessToken == sentToken) {
+        std::optional<bool> stored;
+        try {
+            stored = co_await renew(*session);
+        } catch (const RequestError &error) {
+            qCDebug(logHttp) << "the token refresh failed:" << logText(error);
+        }
+        throwIfGone(self);
+        if (!stored) {
+            co_await signOut();
+            throw failure;
+        }
+        if (!*stored)
+            throw failure;
     }
-    throwIfGone(self);
-    if (!refreshed) {
-        co_await signOut();
-        throw failure;
-    }
-
-    // A token that is not text counts as absent, like a missing one.
-    const auto accessToken = stringMember(answer, "access_token");
-    const auto refreshToken = stringMember(answer, "refresh_token");
-    if (!accessToken || !refreshToken) {
-        qCDebug(logHttp) << "the refresh answer lacks a token; nothing is stored";
-        throw failure;
-    }
-    // Built as a named value: g++ 12 can destroy a braced temporary inside a co_await twice.
-    SessionFields fields{.accessToken = *accessToken,
-                         .anonPhone = session->anonPhone,
-                         .displayName = session->displayName,
-                         .email = session->email,
-                         .isAdmin = session->isAdmin,
-                         .phone = session->phone,
-                         .refreshToken = *refreshToken,
-                         .userId = session->userId,
-                         .username = session->username};
-    co_await m_storage.saveSession(std::move(fields));
-    throwIfGone(self);
 
     request.marks.insert(QLatin1String(markRetried), true);
     try {
@@ -319,33 +290,73 @@ QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError 
     throw failure;
 }
 
+QCoro::Task<bool> HttpClient::renew(StoredSession session) {
+    qCDebug(logHttp) << "refreshing the token pair after a 401";
+    QPointer self(this);
+    const Json answer = co_await sharedRefresh(session.refreshToken);
+    throwIfGone(self);
+    // A token that is not text counts as absent, like a missing one.
+    const auto accessToken = stringMember(answer, "access_token");
+    const auto refreshToken = stringMember(answer, "refresh_token");
+    if (!accessToken || !refreshToken) {
+        qCDebug(logHttp) << "the refresh answer lacks a token; nothing is stored";
+        co_return false;
+    }
+    // Built as a named value: g++ 12 can destroy a braced temporary inside a co_await twice.
+    SessionFields fields{.accessToken = *accessToken,
+                         .anonPhone = session.anonPhone,
+                         .displayName = session.displayName,
+                         .email = session.email,
+                         .isAdmin = session.isAdmin,
+                         .phone = session.phone,
+                         .refreshToken = *refreshToken,
+                         .userId = session.userId,
+                         .username = session.username};
+    co_await m_storage.saveSession(std::move(fields));
+    throwIfGone(self);
+    co_return true;
+}
+
 QCoro::Task<Json> HttpClient::sharedRefresh(QString refreshToken) {
     auto flight = m_refreshInFlight;
+    // A refresh token is good for one call: a request that read it before the pair it bought
+    // was stored takes that call's outcome.
+    if (!flight && m_lastRefresh && m_lastRefresh->refreshToken == refreshToken)
+        flight = m_lastRefresh;
     if (!flight) {
         flight = std::make_shared<RefreshFlight>();
+        flight->refreshToken = refreshToken;
         m_refreshInFlight = flight;
         // Runs to its end even if the request that started it is abandoned.
-        QCoro::connect(runRefresh(flight, std::move(refreshToken)), this, [] {});
+        QCoro::connect(runRefresh(flight), this, [] {});
     }
-    co_await flight->wait();
+    if (!flight->finished) {
+        try {
+            co_await flight->waiters.wait();
+        } catch (const WaitAbandoned &) {
+            // The client closed before the refresh ended; the caller finds it closed.
+        }
+    }
     if (flight->failure)
         std::rethrow_exception(flight->failure);
     // A copy for each waiter: the task library moves from any non-const value co_returned.
     co_return Json(flight->answer);
 }
 
-QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight,
-                                         QString refreshToken) {
+QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight) {
     QPointer self(this);
     try {
-        const auto response = co_await send(refreshRequest(refreshToken));
+        const auto response = co_await send(refreshRequest(flight->refreshToken));
         flight->answer = response.body.is_null() ? Json::object() : response.body;
     } catch (...) {
         flight->failure = std::current_exception();
     }
-    if (self && self->m_refreshInFlight == flight)
+    if (self && self->m_refreshInFlight == flight) {
         self->m_refreshInFlight.reset();
-    flight->finish();
+        self->m_lastRefresh = flight;
+    }
+    flight->finished = true;
+    flight->waiters.releaseAll();
 }
 
 // Emits even when the store cannot be emptied: the user is signed out either way.

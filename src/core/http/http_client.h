@@ -17,6 +17,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class SessionStorage;
+struct StoredSession;
 
 // The base URL of this build: the OLVISTA_BASE_URL build setting, unchanged.
 QUrl effectiveBaseUrl();
@@ -76,10 +77,13 @@ public:
 private:
     struct RefreshFlight;
 
-    QCoro::Task<HttpResponse> sendWithToken(HttpRequest request);
-    QCoro::Task<HttpResponse> recover(HttpRequest request, RequestError failure);
+    // Sets `sentToken` to the access token the request goes out with.
+    QCoro::Task<HttpResponse> sendWithToken(HttpRequest request, QString &sentToken);
+    QCoro::Task<HttpResponse> recover(HttpRequest request, RequestError failure, QString sentToken);
+    // Refreshes the pair and stores it; false when the answer lacks a token.
+    QCoro::Task<bool> renew(StoredSession session);
     QCoro::Task<Json> sharedRefresh(QString refreshToken);
-    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken);
+    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight);
     QCoro::Task<void> signOut();
     QNetworkReply *dispatch(const HttpRequest &request, const QString &accessToken);
     static void throwIfGone(const QPointer<HttpClient> &self);
@@ -89,5 +93,7 @@ private:
     HttpTimeouts m_timeouts;
     QNetworkAccessManager *m_network;
     std::shared_ptr<RefreshFlight> m_refreshInFlight;
+    // The last refresh that ended, with the refresh token it spent.
+    std::shared_ptr<RefreshFlight> m_lastRefresh;
     bool m_closing = false;
 };

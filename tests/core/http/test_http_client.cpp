@@ -148,6 +148,37 @@ private slots:
         QCOMPARE(logouts.count(), 0);
     }
 
+    // The 401 of a request that left with the old token arrives after the pair was renewed:
+    // it is repeated with the new token, and the new refresh token is not spent.
+    void a401ForARenewedTokenIsRepeatedWithoutARefresh() {
+        HttpFixture fixture;
+        fixture.signIn();
+        fixture.server.script("GET", "/a", acceptsFreshToken());
+        fixture.server.script("GET", "/late", [](const ScriptedHttpServer::Request &request) {
+            auto answer = acceptsFreshToken()(request);
+            if (answer.status == 401)
+                answer.delay = 400ms;
+            return answer;
+        });
+        fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
+        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+
+        Outcome late;
+        auto running = capture(fixture.client.send(get("/late")), late);
+        QTRY_COMPARE(fixture.server.calls("GET", "/late"), 1);
+        QCOMPARE(dumped(await(fixture.client.send(get("/a"))).body),
+                 QByteArray("{\"path\":\"/a\"}"));
+        QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-2"));
+        QTRY_VERIFY_WITH_TIMEOUT(late.done, 5000);
+
+        QVERIFY(late.response);
+        QCOMPARE(dumped(late.response->body), QByteArray("{\"path\":\"/late\"}"));
+        QCOMPARE(fixture.server.calls("POST", refreshPath), 1);
+        QCOMPARE(fixture.entry("refresh_token"), QStringLiteral("refresh-2"));
+        settle();
+        QCOMPARE(logouts.count(), 0);
+    }
+
     void a401AfterTheRefreshEndedStartsANewOne() {
         HttpFixture fixture;
         fixture.signIn();
@@ -352,19 +383,35 @@ private slots:
             QCOMPARE(toString(outcome.error->kind), toString(RequestErrorKind::badStatus));
     }
 
+    // Everything waiting on the client ends as cancelled while it is destroyed, not on a later
+    // turn that may never come: a frame left suspended would leak.
+    void destroyingTheClientCancelsItsRequests_data() {
+        QTest::addColumn<bool>("refreshing");
+        QTest::newRow("answers held") << false;
+        QTest::newRow("a refresh held, both requests waiting for it") << true;
+    }
     void destroyingTheClientCancelsItsRequests() {
-        ScriptedHttpServer server;
-        server.script("GET", "/held", {{.hold = true}});
-        SessionStorage storage(std::make_shared<MemoryStore>());
-        auto client = std::make_unique<HttpClient>(storage, server.url());
+        QFETCH(bool, refreshing);
+        HttpFixture f;
+        f.signIn();
+        f.server.script("GET", "/held", {{.hold = true}});
+        f.server.script("GET", "/expired", {{.status = 401, .body = "{}"}});
+        f.server.script("POST", "/api/v1/auth/refresh", {{.hold = true}});
+        auto client = std::make_unique<HttpClient>(f.storage, f.server.url());
+        const QByteArray path = refreshing ? "/expired" : "/held";
 
-        Outcome outcome;
-        auto running = capture(client->send(get("/held")), outcome);
-        QTRY_COMPARE(server.calls("GET", "/held"), 1);
+        Outcome first;
+        Outcome second;
+        auto runningFirst = capture(client->send(get(path.constData())), first);
+        auto runningSecond = capture(client->send(get(path.constData())), second);
+        if (refreshing)
+            QTRY_COMPARE(f.server.calls("POST", "/api/v1/auth/refresh"), 1);
+        QTRY_COMPARE(f.server.calls("GET", path), 2);
         client.reset();
 
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 5000);
-        QCOMPARE(toString(outcome.error->kind), toString(RequestErrorKind::cancelled));
+        QVERIFY(first.done && second.done);
+        QCOMPARE(toString(first.error->kind), toString(RequestErrorKind::cancelled));
+        QCOMPARE(toString(second.error->kind), toString(RequestErrorKind::cancelled));
     }
 };
 
