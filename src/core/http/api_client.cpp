@@ -38,7 +38,7 @@ Json texts(const QStringList &values) {
 
 } // namespace
 
-ApiClient::ApiClient(HttpClient &client) : m_client(client) {}
+ApiClient::ApiClient(HttpClient &client, QObject *parent) : QObject(parent), m_client(client) {}
 
 QCoro::Task<Json> ApiClient::sendForObject(std::optional<HttpRequest> request) {
     requireUsable(request);

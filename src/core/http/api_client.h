@@ -4,14 +4,17 @@
 #include "http_client.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QStringList>
 #include <optional>
 
 // One operation per server endpoint. Each yields the decoded answer (an empty object or list
 // for an empty body) or throws RequestError; nothing is interpreted here.
-class ApiClient {
+class ApiClient : public QObject {
+    Q_OBJECT
+
 public:
-    explicit ApiClient(HttpClient &client);
+    explicit ApiClient(HttpClient &client, QObject *parent = nullptr);
 
     QCoro::Task<Json> requestCode(QString email, QString mode);
     QCoro::Task<Json> verifyCode(QString email, QString code);

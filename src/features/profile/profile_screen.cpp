@@ -37,7 +37,7 @@ void putOnClipboard(const QString &text) {
 
 ProfileScreenState::ProfileScreenState(AuthNotifier &auth, ApiClient &api, Router &router,
                                        QObject *parent)
-    : QObject(parent), m_auth(&auth), m_api(api), m_router(&router) {
+    : QObject(parent), m_auth(&auth), m_api(&api), m_router(&router) {
     // Every shown value may fall back on the authentication state.
     connect(&auth, &AuthNotifier::stateChanged, this, &ProfileScreenState::shownChanged);
     QCoro::connect(load(), this, [] {});
@@ -92,10 +92,13 @@ QString ProfileScreenState::planLabel() const {
 
 QCoro::Task<void> ProfileScreenState::load() {
     QPointer self(this);
+    // The services go at quit while this view model still waits for its deferred deletion.
+    if (!m_api)
+        co_return;
     std::optional<ProfileAnswer> profile;
     QString failure;
     try {
-        profile = readProfileAnswer(co_await m_api.me());
+        profile = readProfileAnswer(co_await m_api->me());
     } catch (const RequestError &error) {
         failure = describeError(error);
     } catch (const std::exception &error) {
@@ -117,9 +120,11 @@ QCoro::Task<void> ProfileScreenState::load() {
 
 QCoro::Task<void> ProfileScreenState::loadBilling() {
     QPointer self(this);
+    if (!m_api)
+        co_return;
     std::optional<BillingStatus> status;
     try {
-        status = readBillingStatus(co_await m_api.billingStatus());
+        status = readBillingStatus(co_await m_api->billingStatus());
     } catch (const RequestError &error) {
         qCDebug(logView) << "billing status failed:" << toString(error.kind);
     } catch (const std::exception &error) {
@@ -204,10 +209,12 @@ void ProfileScreenState::pay(const QString &plan) {
 
 QCoro::Task<void> ProfileScreenState::payFor(QString plan) {
     QPointer self(this);
+    if (!m_api)
+        co_return;
     setPayingPlan(plan);
     PaymentOutcome outcome;
     try {
-        outcome = readPaymentOutcome(co_await m_api.createPayment(plan));
+        outcome = readPaymentOutcome(co_await m_api->createPayment(plan));
     } catch (const RequestError &error) {
         if (self) {
             finishPayment(plan);

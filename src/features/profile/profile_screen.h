@@ -111,7 +111,7 @@ private:
     void setSigningOut(bool signingOut);
 
     QPointer<AuthNotifier> m_auth;
-    ApiClient &m_api;
+    QPointer<ApiClient> m_api;
     QPointer<Router> m_router;
     std::optional<ProfileAnswer> m_profile;
     bool m_loading = true;

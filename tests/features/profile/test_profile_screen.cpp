@@ -304,6 +304,26 @@ private slots:
         QCOMPARE(f.server.calls("POST", "/api/v1/users/usernames"), 0);
     }
 
+    // At quit the services go first, the view model later through its deferred deletion: the
+    // load cancelled by the closing client must not go on to ask for the billing status.
+    void aLoadCancelledAtQuitAsksNothingMore() {
+        ProfileFixture f;
+        f.server.script("GET", "/api/v1/users/me", {{.hold = true}});
+        f.answerBilling(noBilling);
+        auto client = std::make_unique<HttpClient>(f.storage, f.server.url());
+        auto api = std::make_unique<ApiClient>(*client);
+        ProfileScreenState profile(f.auth, *api, f.router);
+        QTRY_COMPARE(f.server.calls("GET", "/api/v1/users/me"), 1);
+
+        api.reset();
+        client.reset();
+        QTest::qWait(100);
+        QCOMPARE(f.server.calls("GET", "/api/v1/billing/status"), 0);
+        // A payment asked for after the services went sends nothing either.
+        profile.pay(QStringLiteral("monthly"));
+        QCOMPARE(profile.payingPlan(), QString());
+    }
+
     void copyingPutsTheValueOnTheClipboard_data() {
         QTest::addColumn<QString>("value");
         QTest::newRow("number") << "+888";
