@@ -2,8 +2,26 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <memory>
 
-void relayTo(QTcpSocket *client, quint16 port) {
+namespace {
+// Enough of a body to have begun, too little for any answer the tests cut.
+constexpr qsizetype kBodyBytesBeforeCut = 8;
+
+// Passes the answer's headers and the start of its body, then closes the client's connection
+// once they are written.
+void passUntilCut(QTcpSocket *upstream, QTcpSocket *client, QByteArray &answer) {
+    answer += upstream->readAll();
+    const auto headersEnd = answer.indexOf("\r\n\r\n");
+    if (headersEnd < 0)
+        return;
+    client->write(answer.left(headersEnd + 4 + kBodyBytesBeforeCut));
+    QObject::disconnect(upstream, nullptr, client, nullptr);
+    client->disconnectFromHost();
+}
+} // namespace
+
+void relayTo(QTcpSocket *client, quint16 port, bool cutInBody) {
     auto *upstream = new QTcpSocket(client);
     const auto flush = [](QTcpSocket *from, QTcpSocket *to) {
         if (to->state() == QAbstractSocket::ConnectedState)
@@ -11,6 +29,13 @@ void relayTo(QTcpSocket *client, quint16 port) {
     };
     QObject::connect(upstream, &QTcpSocket::connected, client, [=] { flush(client, upstream); });
     QObject::connect(client, &QTcpSocket::readyRead, upstream, [=] { flush(client, upstream); });
+    if (cutInBody) {
+        auto answer = std::make_shared<QByteArray>();
+        QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                         [=] { passUntilCut(upstream, client, *answer); });
+        upstream->connectToHost(QHostAddress::LocalHost, port);
+        return;
+    }
     QObject::connect(upstream, &QTcpSocket::readyRead, client, [=] { flush(upstream, client); });
     QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
     QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
@@ -28,7 +53,9 @@ TcpRelay::TcpRelay(quint16 targetPort, QObject *parent) : QObject(parent), m_tar
             }
             ++m_accepted;
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-            relayTo(client, m_target);
+            // A stalled connection stays open, read by nobody, until its client gives up.
+            if (!m_stalling)
+                relayTo(client, m_target, m_cuttingAnswers);
         }
     });
     m_server.listen(QHostAddress::LocalHost, 0);

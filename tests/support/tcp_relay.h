@@ -7,12 +7,15 @@
 class QTcpSocket;
 
 // Connects `client` to 127.0.0.1:port and passes bytes both ways until either side ends. The
-// upstream socket is a child of `client`.
-void relayTo(QTcpSocket *client, quint16 port);
+// upstream socket is a child of `client`. With `cutInBody` the first answer is passed on up to
+// its headers and a few bytes of its body, and then the client's connection is closed.
+void relayTo(QTcpSocket *client, quint16 port, bool cutInBody = false);
 
 // A relay on 127.0.0.1 with a free port in front of a local server. Cutting it ends every
 // relayed connection while the server stays up, so a client loses its connections on demand;
-// while it refuses, new connections are closed on arrival.
+// while it refuses, new connections are closed on arrival; while it stalls, new connections are
+// accepted and never answered; while it cuts answers, each new connection's answer ends in the
+// middle of its body.
 class TcpRelay : public QObject {
     Q_OBJECT
 
@@ -22,6 +25,8 @@ public:
     // "http://127.0.0.1:<port>".
     QUrl url() const;
     void setRefusing(bool refusing) { m_refusing = refusing; }
+    void setStalling(bool stalling) { m_stalling = stalling; }
+    void setCuttingAnswers(bool cutting) { m_cuttingAnswers = cutting; }
     void cutConnections();
     int acceptedCount() const { return m_accepted; }
 
@@ -29,5 +34,7 @@ private:
     QTcpServer m_server;
     quint16 m_target;
     bool m_refusing = false;
+    bool m_stalling = false;
+    bool m_cuttingAnswers = false;
     int m_accepted = 0;
 };

@@ -55,7 +55,9 @@ TestServer::TestServer(const QStringList &extraArgs) {
                      QStringLiteral(":memory:"), QStringLiteral("--outbox"), m_outbox.path()};
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    // Kept, not dropped: a full pipe would stall the server, and tests search what it wrote.
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                     [this] { m_output += m_process.readAllStandardError(); });
 #ifdef Q_OS_LINUX
     // A test that crashes must not leave its server behind.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -70,12 +72,14 @@ TestServer::TestServer(const QStringList &extraArgs) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(deadline.remainingTime())))
             continue;
         while (m_process.canReadLine()) {
-            const auto match = line.match(QString::fromUtf8(m_process.readLine()).trimmed());
+            const QByteArray written = m_process.readLine();
+            m_output += written;
+            const auto match = line.match(QString::fromUtf8(written).trimmed());
             if (match.hasMatch()) {
                 m_port = quint16(match.captured(1).toUInt());
                 // Mails keep coming on stdout; a full pipe would stall the server.
                 QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
-                                 [this] { m_process.readAllStandardOutput(); });
+                                 [this] { m_output += m_process.readAllStandardOutput(); });
                 return;
             }
         }
@@ -89,6 +93,18 @@ TestServer::~TestServer() {
     if (!m_process.waitForFinished(kWaitMs))
         m_process.kill();
     m_process.waitForFinished(kWaitMs);
+}
+
+void TestServer::kill() {
+    m_process.kill();
+    m_process.waitForFinished(kWaitMs);
+    output();
+}
+
+QByteArray TestServer::output() {
+    m_output += m_process.readAllStandardOutput();
+    m_output += m_process.readAllStandardError();
+    return m_output;
 }
 
 QString TestServer::origin() const {

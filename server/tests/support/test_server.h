@@ -48,6 +48,10 @@ public:
     TestServer &operator=(const TestServer &) = delete;
 
     bool started() const { return m_port != 0; }
+    // Ends the process at once, as a crash would.
+    void kill();
+    // Everything the process wrote so far on both of its channels.
+    QByteArray output();
     bool running() const { return m_process.state() == QProcess::Running; }
     quint16 port() const { return m_port; }
     QString origin() const;
@@ -76,6 +80,7 @@ public:
 private:
     QTemporaryDir m_outbox;
     QProcess m_process;
+    QByteArray m_output;
     quint16 m_port = 0;
 };
 

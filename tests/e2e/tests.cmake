@@ -1,0 +1,4 @@
+# Faults injected between the client and the reference server run as its own process; the run
+# ends with a search of its output and files for the tokens it handed out.
+olvista_add_test(test_faults e2e/test_faults.cpp e2e/token_ledger.h e2e/token_ledger.cpp)
+target_link_libraries(test_faults PRIVATE olvista_server_test_support)
