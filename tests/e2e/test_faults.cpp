@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,8 +114,8 @@ class FaultsTest : public QObject {
 
 private slots:
     void theServerRestartsInTheMiddleOfAConversation();
-    void aServerThatNeverAnswers();
-    void aServerThatClosesInTheMiddleOfABody();
+    void aMisbehavingServer_data();
+    void aMisbehavingServer();
     void fiftyRequestsWithAnExpiredTokenRefreshOnce();
     void aRefusedRefreshSignsOutEveryView();
 };
@@ -186,14 +187,29 @@ void FaultsTest::theServerRestartsInTheMiddleOfAConversation() {
     QCOMPARE(onServer, 1);
 }
 
-// The connection is accepted and nothing ever comes back: the sign-in shows the receive
-// time-out text and the conversations list its failure, and neither stays busy.
-void FaultsTest::aServerThatNeverAnswers() {
+// A server that accepts connections and then never answers, or ends every answer a few bytes
+// into its body: the sign-in shows a failure the user can read, the conversations list its
+// failure, nothing stays busy, and a signed-in user stays signed in.
+void FaultsTest::aMisbehavingServer_data() {
+    QTest::addColumn<bool>("stalling");
+    QTest::addColumn<QString>("notice"); // a pattern
+    QTest::newRow("never answers")
+        << true << QString("^Receive timeout \\(No answer within 400 ms\\)$");
+    QTest::newRow("closes in the middle of a body")
+        << false << QString("^Connection error: Connection closed$");
+}
+void FaultsTest::aMisbehavingServer() {
+    QFETCH(bool, stalling);
+    QFETCH(QString, notice);
     SweptServer server;
     QVERIFY(server.started());
     const Session ann = server.user(QStringLiteral("ann"));
+    const Session bob = server.user(QStringLiteral("bob"));
+    // A list with a row: its answer has a body to cut.
+    QVERIFY(!server.directChat(ann, bob).isEmpty());
     TcpRelay relay(server.port());
-    relay.setStalling(true);
+    relay.setStalling(stalling);
+    relay.setCuttingAnswers(!stalling);
     const HttpTimeouts timeouts{2000ms, 400ms};
 
     Client signedOut(relay.url(), std::nullopt, timeouts);
@@ -204,7 +220,9 @@ void FaultsTest::aServerThatNeverAnswers() {
     login->setEmail(QStringLiteral("ann@example.org"));
     login->sendCode();
     QTRY_VERIFY_WITH_TIMEOUT(!login->sending(), kWaitMs);
-    QCOMPARE(notices(shown), QStringList{"Receive timeout (No answer within 400 ms)"});
+    QCOMPARE(shown.size(), 1);
+    const QString text = notices(shown).first();
+    QVERIFY2(QRegularExpression(notice).match(text).hasMatch(), qPrintable(text));
     QCOMPARE(signedOut.router().currentLocation(), QString("/login"));
 
     Client signedIn(relay.url(), ann, timeouts);
@@ -214,41 +232,9 @@ void FaultsTest::aServerThatNeverAnswers() {
     QTRY_COMPARE_WITH_TIMEOUT(list->body(), ChatsListScreenState::Body::Error, kWaitMs);
     QCOMPARE(list->errorText(), QString("Could not load chats"));
     QVERIFY(!list->refreshing());
-    QVERIFY(relay.acceptedCount() >= 2);
-}
-
-// Every answer ends a few bytes into its body: a failure the user can read, nothing left busy.
-void FaultsTest::aServerThatClosesInTheMiddleOfABody() {
-    SweptServer server;
-    QVERIFY(server.started());
-    const Session ann = server.user(QStringLiteral("ann"));
-    const Session bob = server.user(QStringLiteral("bob"));
-    QVERIFY(!server.directChat(ann, bob).isEmpty());
-    TcpRelay relay(server.port());
-    relay.setCuttingAnswers(true);
-
-    Client signedOut(relay.url(), std::nullopt);
-    signedOut.router().go(QStringLiteral("/login"));
-    auto *login = signedOut.shown<LoginScreenState>();
-    QVERIFY(login);
-    QSignalSpy shown(login, &LoginScreenState::messageShown);
-    login->setEmail(QStringLiteral("ann@example.org"));
-    login->sendCode();
-    QTRY_VERIFY_WITH_TIMEOUT(!login->sending(), kWaitMs);
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(notices(shown).first().startsWith("Connection error: "),
-             qPrintable(notices(shown).first()));
-    QCOMPARE(signedOut.router().currentLocation(), QString("/login"));
-
-    Client signedIn(relay.url(), ann);
-    signedIn.router().go(QStringLiteral("/chats"));
-    auto *list = signedIn.shown<ChatsListScreenState>();
-    QVERIFY(list);
-    QTRY_COMPARE_WITH_TIMEOUT(list->body(), ChatsListScreenState::Body::Error, kWaitMs);
-    QCOMPARE(list->errorText(), QString("Could not load chats"));
-    QVERIFY(!list->refreshing());
-    // A cut answer is no refusal of the session: the user stays signed in.
     QCOMPARE(signedIn.router().currentLocation(), QString("/chats"));
+    // Both went through the relay.
+    QVERIFY(relay.acceptedCount() >= 2);
 }
 
 // Fifty requests leave with a token the server has let expire: one refresh serves them all,
