@@ -4,6 +4,15 @@
 
 ChatFamily::ChatFamily(Factory factory) : m_factory(std::move(factory)) {}
 
+// The services the controllers call go right after the family, while a view waiting for its
+// deferred deletion may still hold a controller: disposed now, its waits end without calling in.
+ChatFamily::~ChatFamily() {
+    for (const auto &entry : std::as_const(m_entries)) {
+        if (const auto held = entry.lock())
+            held->dispose();
+    }
+}
+
 std::shared_ptr<ChatController> ChatFamily::get(const QString &chatId) {
     if (auto held = m_entries.value(chatId).lock())
         return held;

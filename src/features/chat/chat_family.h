@@ -14,6 +14,9 @@ public:
     using Factory = std::function<ChatController *(const QString &chatId)>;
 
     explicit ChatFamily(Factory factory);
+    ~ChatFamily();
+    ChatFamily(const ChatFamily &) = delete;
+    ChatFamily &operator=(const ChatFamily &) = delete;
 
     std::shared_ptr<ChatController> get(const QString &chatId);
 
