@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test twice: in the development build
 # (warnings are errors), then in its own build folder under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak detection (the "asan" test preset sets the options; any
-# report fails the run). Leak detection needs no suppressions: the suite reports no leak of the
-# toolkit's own (Qt 6.4.2 offscreen, QML, keychain over D-Bus).
+# UndefinedBehaviorSanitizer with leak detection on (the "asan" test preset sets the options).
+# The sanitizers write their reports into build/asan/sanitizer-reports, the servers the tests
+# start included; any report there fails the run, as does any failing test. Leaks of the toolkit
+# itself that the suite confirmed are suppressed in scripts/lsan-suppressions.txt, each with its
+# reason.
 #   scripts/test.sh           both runs
 #   scripts/test.sh --dev     the development run only, for a quick check
 set -euo pipefail
@@ -32,6 +34,18 @@ for preset in "${presets[@]}"; do
     fi
 
     echo "== tests ($preset)"
+    reports=build/asan/sanitizer-reports
+    if [[ "$preset" == asan ]]; then
+        rm -rf "$reports"
+        mkdir -p "$reports"
+    fi
     # A suite that fails once fails the run: a failure that comes and goes is a fault to find.
-    scripts/session-services.sh -- ctest --preset "$preset" -j2
+    status=0
+    scripts/session-services.sh -- ctest --preset "$preset" -j2 || status=$?
+    if [[ "$preset" == asan ]] && [[ -n "$(ls -A "$reports")" ]]; then
+        echo "sanitizer reports:" >&2
+        cat "$reports"/* >&2
+        status=1
+    fi
+    [[ $status -eq 0 ]] || exit $status
 done
