@@ -222,7 +222,9 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::throwIfGone(const QPointer<HttpClient> &self) {
-    if (!self || self->m_closing) {
+    // Read once: the optimiser cannot see that two reads of a QPointer agree.
+    const HttpClient *client = self.data();
+    if (!client || client->m_closing) {
         throw RequestError{RequestErrorKind::cancelled,
                            QStringLiteral("The HTTP client was closed"), std::nullopt};
     }
@@ -351,9 +353,9 @@ QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight) 
     } catch (...) {
         flight->failure = std::current_exception();
     }
-    if (self && self->m_refreshInFlight == flight) {
-        self->m_refreshInFlight.reset();
-        self->m_lastRefresh = flight;
+    if (HttpClient *client = self.data(); client && client->m_refreshInFlight == flight) {
+        client->m_refreshInFlight.reset();
+        client->m_lastRefresh = flight;
     }
     flight->finished = true;
     flight->waiters.releaseAll();
