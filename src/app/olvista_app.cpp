@@ -5,9 +5,11 @@
 #include "core/storage/session_storage.h"
 #include "frame_probe.h"
 #include "platform_setup.h"
+#include "routes.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QWindow>
@@ -23,18 +25,29 @@ QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
     }
 }
 
+namespace {
+QUrl rootView() {
+    return QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml"));
+}
+} // namespace
+
 OlvistaApp::OlvistaApp(QSettings *windowSettings, QObject *parent)
     : QObject(parent), m_windowSettings(windowSettings), m_placement(windowSettings) {}
 
 // The views go before the services they watch.
 OlvistaApp::~OlvistaApp() {
+    m_precompiled.clear();
     m_engine.reset();
 }
 
 QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
                                     Registry::Overrides overrides) {
     QPointer self(this);
-    const auto status = co_await startupStatus(*storage);
+    // The views compile on the engine's loader thread while the secure store answers, so the
+    // first view is built from compiled code.
+    auto reading = startupStatus(*storage);
+    prepareEngine();
+    const auto status = co_await std::move(reading);
     if (!self)
         co_return;
 
@@ -42,16 +55,6 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     overrides.initialStatus = status;
     m_registry = std::make_unique<Registry>(std::move(overrides));
 
-    // Formats and icons must be in place before the first view is built.
-    useFixedLocale();
-    iconFontFamily();
-
-    // The style is fixed for the life of the process once any view is loaded.
-    const auto style = QStringLiteral("Material");
-    if (QQuickStyle::name() != style)
-        QQuickStyle::setStyle(style);
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
     auto &router = m_registry->routerProvider();
     m_panes = std::make_unique<PaneLayout>(router, m_windowSettings);
     // The window is created at its remembered place rather than moved there once shown.
@@ -59,7 +62,7 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
     properties.insert(QStringLiteral("panes"), QVariant::fromValue(m_panes.get()));
     m_engine->setInitialProperties(properties);
-    m_engine->load(QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml")));
+    m_engine->load(rootView());
     if (!window())
         throw std::runtime_error("the root view could not be loaded");
     m_placement.track(window());
@@ -67,7 +70,25 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     // Navigating before control returns to the event loop puts the first view in place before
     // the first frame is drawn.
     router.start();
+    m_precompiled.clear();
     emit started();
+}
+
+void OlvistaApp::prepareEngine() {
+    // Formats and icons must be in place before the first view is built.
+    useFixedLocale();
+    iconFontFamily();
+    // The style is fixed for the life of the process once any view is loaded.
+    const auto style = QStringLiteral("Material");
+    if (QQuickStyle::name() != style)
+        QQuickStyle::setStyle(style);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    auto views = startViews();
+    views.prepend(rootView());
+    for (const auto &view : std::as_const(views))
+        m_precompiled.push_back(
+            std::make_unique<QQmlComponent>(m_engine.get(), view, QQmlComponent::Asynchronous));
 }
 
 QWindow *OlvistaApp::window() const {

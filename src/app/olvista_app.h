@@ -7,8 +7,10 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <memory>
+#include <vector>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QSettings;
 class QWindow;
 
@@ -45,9 +47,12 @@ signals:
     void started();
 
 private:
+    void prepareEngine();
+
     QSettings *m_windowSettings;
     WindowPlacement m_placement;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<PaneLayout> m_panes;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;
 };

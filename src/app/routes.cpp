@@ -14,15 +14,25 @@ namespace {
 QUrl qml(const char *path) {
     return QUrl(QStringLiteral("qrc:/Olvista/") + QLatin1String(path));
 }
+
+QUrl loginView() {
+    return qml("features/auth/LoginScreen.qml");
+}
+
+QUrl chatsListView() {
+    return qml("features/chats/ChatsListScreen.qml");
+}
 } // namespace
+
+QList<QUrl> startViews() {
+    return {loginView(), chatsListView()};
+}
 
 void registerRoutes(Router &router, Registry &registry) {
     router.setNotFoundView(qml("app/NotFoundScreen.qml"));
-    router.setView(QStringLiteral("/login"), qml("features/auth/LoginScreen.qml"),
-                   [&registry](const RouteMatch &) {
-                       return new LoginScreenState(registry.authProvider(),
-                                                   registry.routerProvider());
-                   });
+    router.setView(QStringLiteral("/login"), loginView(), [&registry](const RouteMatch &) {
+        return new LoginScreenState(registry.authProvider(), registry.routerProvider());
+    });
     router.setView(QStringLiteral("/login/code"), qml("features/auth/CodeScreen.qml"),
                    [&registry](const RouteMatch &match) {
                        return new CodeScreenState(registry.authProvider(),
@@ -42,14 +52,12 @@ void registerRoutes(Router &router, Registry &registry) {
                        leaveOnSignOut(*profile, registry.authProvider(), registry.routerProvider());
                        return profile;
                    });
-    router.setView(
-        QStringLiteral("/chats"), qml("features/chats/ChatsListScreen.qml"),
-        [&registry](const RouteMatch &) {
-            auto *viewModel =
-                new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
-            leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
-            return viewModel;
-        });
+    router.setView(QStringLiteral("/chats"), chatsListView(), [&registry](const RouteMatch &) {
+        auto *viewModel =
+            new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
+        leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
+        return viewModel;
+    });
     router.setView(QStringLiteral("/chat/:id"), qml("features/chat/ChatScreen.qml"),
                    [&registry](const RouteMatch &match) {
                        const QString chatId = match.params.value(QStringLiteral("id"));

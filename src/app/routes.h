@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QList>
+#include <QUrl>
+
 class Registry;
 class Router;
 
 // Ties each location to the view drawn for it and the view model created with it.
 void registerRoutes(Router &router, Registry &registry);
+
+// The views a start can open with.
+QList<QUrl> startViews();
