@@ -4,9 +4,10 @@
 // message). Prints "name value" lines; bench/desktop/run.py reads them.
 //
 //   bench_desktop_probe --origin URL --access TOKEN --refresh TOKEN --user ID --chat ID
-//                       [--idle-seconds N] [--no-scroll]
+//                       [--idle-seconds N] [--no-scroll] [--save-session | --stored-session]
 #include "app/olvista_app.h"
 #include "core/router.h"
+#include "core/storage/keychain_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_screen.h"
@@ -208,17 +209,35 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption idleSeconds(QStringLiteral("idle-seconds"), QString(),
                                          QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption noScroll(QStringLiteral("no-scroll"));
-    parser.addOptions({origin, access, refresh, user, chat, idleSeconds, noScroll});
+    // The session is written to the secure store by one run and read from there by the next,
+    // as the client reads it at start.
+    const QCommandLineOption saveSession(QStringLiteral("save-session"));
+    const QCommandLineOption storedSession(QStringLiteral("stored-session"));
+    parser.addOptions(
+        {origin, access, refresh, user, chat, idleSeconds, noScroll, saveSession, storedSession});
     parser.process(app);
     const int idle = parser.value(idleSeconds).toInt();
 
-    auto store = std::make_shared<MemoryStore>();
-    store->setEntry(QStringLiteral("access_token"), parser.value(access));
-    store->setEntry(QStringLiteral("refresh_token"), parser.value(refresh));
-    store->setEntry(QStringLiteral("user_id"), parser.value(user));
+    std::shared_ptr<SecureStore> store;
+    if (parser.isSet(saveSession) || parser.isSet(storedSession)) {
+        store = std::make_shared<KeychainStore>();
+    } else {
+        auto memory = std::make_shared<MemoryStore>();
+        memory->setEntry(QStringLiteral("access_token"), parser.value(access));
+        memory->setEntry(QStringLiteral("refresh_token"), parser.value(refresh));
+        memory->setEntry(QStringLiteral("user_id"), parser.value(user));
+        store = memory;
+    }
+    auto storage = std::make_shared<SessionStorage>(store);
+    if (parser.isSet(saveSession)) {
+        QCoro::waitFor(storage->saveSession({.accessToken = parser.value(access),
+                                             .refreshToken = parser.value(refresh),
+                                             .userId = parser.value(user)}));
+        return 0;
+    }
     OlvistaApp olvista;
-    QCoro::waitFor(olvista.start(std::make_shared<SessionStorage>(store),
-                                 Registry::Overrides{.baseUrl = QUrl(parser.value(origin))}));
+    QCoro::waitFor(
+        olvista.start(storage, Registry::Overrides{.baseUrl = QUrl(parser.value(origin))}));
     auto *window = qobject_cast<QQuickWindow *>(olvista.window());
     if (!window)
         return 1;

@@ -26,6 +26,7 @@ SERVER = os.path.join(BUILD, "server", "olvista-server")
 RUNS = int(os.environ.get("RUNS", "5"))
 PROBE_RUNS = int(os.environ.get("PROBE_RUNS", "3"))
 IDLE_SECONDS = int(os.environ.get("IDLE_SECONDS", "10"))
+APP_ID = "app.olvista.Olvista"
 CONVERSATIONS = 50
 HISTORY = 10000
 RSS_AFTER_SECONDS = 5
@@ -140,16 +141,35 @@ def first_frame(program, backend, cache):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+        forget_single_instance()
+
+
+def forget_single_instance():
+    """A client ended by a signal leaves its single-instance lock behind, which a user's quit
+    does not, and the next start spends time finding it stale. Each run starts as after a normal
+    quit."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR")
+    if not runtime:
+        return
+    for suffix in (".lock", ".socket"):
+        try:
+            os.remove(os.path.join(runtime, APP_ID + suffix))
+        except FileNotFoundError:
+            pass
 
 
 def probe(backend, server, session):
+    """Runs the probe signed in with the session read from the secure store, as the client
+    reads it. The session is written there first, so this runs after the login runs."""
     env = dict(os.environ, **BACKENDS[backend])
+    arguments = [PROBE, "--origin", server.origin, "--access", session["access"],
+                 "--refresh", session["refresh"], "--user", session["user"],
+                 "--chat", session["chat"], "--idle-seconds", str(IDLE_SECONDS)]
+    subprocess.run(arguments + ["--save-session"], env=env, check=True, timeout=60,
+                   capture_output=True)
     started = time.monotonic_ns()
     output = subprocess.run(
-        [PROBE, "--origin", server.origin, "--access", session["access"],
-         "--refresh", session["refresh"], "--user", session["user"], "--chat", session["chat"],
-         "--idle-seconds", str(IDLE_SECONDS)],
-        env=env, capture_output=True, text=True, timeout=900)
+        arguments + ["--stored-session"], env=env, capture_output=True, text=True, timeout=900)
     figures = {}
     for line in output.stdout.splitlines():
         name, _, value = line.partition(" ")
