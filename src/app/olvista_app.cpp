@@ -43,8 +43,8 @@ OlvistaApp::~OlvistaApp() {
 QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
                                     Registry::Overrides overrides) {
     QPointer self(this);
-    // The views compile on the engine's loader thread while the secure store answers, so the
-    // first view is built from compiled code.
+    // The root view and the sign-in view compile on the engine's loader thread while the secure
+    // store answers.
     auto reading = startupStatus(*storage);
     prepareEngine();
     const auto status = co_await std::move(reading);
@@ -84,9 +84,9 @@ void OlvistaApp::prepareEngine() {
         QQuickStyle::setStyle(style);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    auto views = startViews();
-    views.prepend(rootView());
-    for (const auto &view : std::as_const(views))
+    // The conversations list is not compiled ahead: a signed-out start would keep it in memory
+    // for nothing (about 0.9 MiB).
+    for (const auto &view : {rootView(), loginView()})
         m_precompiled.push_back(
             std::make_unique<QQmlComponent>(m_engine.get(), view, QQmlComponent::Asynchronous));
 }

@@ -14,18 +14,10 @@ namespace {
 QUrl qml(const char *path) {
     return QUrl(QStringLiteral("qrc:/Olvista/") + QLatin1String(path));
 }
+} // namespace
 
 QUrl loginView() {
     return qml("features/auth/LoginScreen.qml");
-}
-
-QUrl chatsListView() {
-    return qml("features/chats/ChatsListScreen.qml");
-}
-} // namespace
-
-QList<QUrl> startViews() {
-    return {loginView(), chatsListView()};
 }
 
 void registerRoutes(Router &router, Registry &registry) {
@@ -52,12 +44,14 @@ void registerRoutes(Router &router, Registry &registry) {
                        leaveOnSignOut(*profile, registry.authProvider(), registry.routerProvider());
                        return profile;
                    });
-    router.setView(QStringLiteral("/chats"), chatsListView(), [&registry](const RouteMatch &) {
-        auto *viewModel =
-            new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
-        leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
-        return viewModel;
-    });
+    router.setView(
+        QStringLiteral("/chats"), qml("features/chats/ChatsListScreen.qml"),
+        [&registry](const RouteMatch &) {
+            auto *viewModel =
+                new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
+            leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
+            return viewModel;
+        });
     router.setView(QStringLiteral("/chat/:id"), qml("features/chat/ChatScreen.qml"),
                    [&registry](const RouteMatch &match) {
                        const QString chatId = match.params.value(QStringLiteral("id"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QUrl>
 
 class Registry;
@@ -9,5 +8,5 @@ class Router;
 // Ties each location to the view drawn for it and the view model created with it.
 void registerRoutes(Router &router, Registry &registry);
 
-// The views a start can open with.
-QList<QUrl> startViews();
+// The view a signed-out start opens with.
+QUrl loginView();
