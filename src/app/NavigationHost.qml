@@ -99,14 +99,29 @@ Item {
         height: parent.height
     }
 
+    // Declared between the panes, so that Tab reaches it after the list and leaves it for the
+    // open view.
     PaneSplitter {
+        id: splitter
+
         objectName: "paneSplitter"
         // Its grip reaches over the edge of the right pane.
         z: 1
         x: host.layout.listWidth
         height: parent.height
         visible: host.layout.split
-        onDragged: position => host.layout.resizeList(position)
+        onMoved: position => host.layout.resizeList(position)
+        // As from the right pane, Escape returns to the list.
+        Keys.onEscapePressed: host.activate(host.views[0])
+        // A hidden item keeps the keyboard, so the arrows would still resize the list in a
+        // narrow window: the view left shown takes it, itself if it has no control to offer.
+        onVisibleChanged: {
+            if (visible || !activeFocus || !host.currentItem)
+                return
+            host.activate(host.currentItem)
+            if (activeFocus)
+                host.currentItem.forceActiveFocus()
+        }
     }
 
     Item {

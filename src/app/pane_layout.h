@@ -10,8 +10,9 @@ class Router;
 
 // Where the views of the navigation stack are drawn for the window's width. A narrow window shows
 // one view at a time. A wide one keeps the conversations list on the left, at a width the user
-// drags and that is remembered, and shows what is pushed over it on the right (or a placeholder).
-// The stack itself is the router's; only its drawing changes.
+// sets with the splitter (dragged or from the keyboard) and that is remembered, and shows what is
+// pushed over it on the right (or a placeholder). The stack itself is the router's; only its
+// drawing changes.
 class PaneLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,7 +61,7 @@ public:
 
     Q_INVOKABLE PaneLayout::Pane paneOf(int index) const;
     Q_INVOKABLE bool shows(int index) const;
-    // The splitter was dragged to `width`.
+    // The splitter was moved to `width`, by a drag or from the keyboard.
     Q_INVOKABLE void resizeList(qreal width);
 
 signals:

@@ -3,6 +3,7 @@
 #include "features/chat/chat_screen.h"
 #include "test_server.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <algorithm>
@@ -338,6 +339,109 @@ private slots:
         QTRY_COMPARE(listPane->width(), qreal(grip.x() + 80));
         QCOMPARE(panes.app.app.panes()->listWidth(), listPane->width());
         QCOMPARE(panes.listPage()->width(), listPane->width());
+    }
+
+    // From the keyboard the splitter moves in steps within the layout's bounds, and the width
+    // chosen is kept like a dragged one.
+    void theKeysResizeTheList() {
+        PanesApp panes;
+        QVERIFY(panes.start(wide));
+        auto *window = panes.app.window;
+        auto *splitter = panes.find("paneSplitter");
+        auto *listPane = panes.find("listPane");
+        auto *accessible = QAccessible::queryAccessibleInterface(splitter);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Splitter);
+        QCOMPARE(accessible->text(QAccessible::Name), QString("Conversations list width"));
+        QVERIFY(accessible->state().focusable);
+
+        splitter->forceActiveFocus();
+        QVERIFY(AppFixture::findIn(splitter, "splitterFocus")->isVisible());
+        const struct {
+            Qt::Key key;
+            qreal width;
+        } presses[] = {{Qt::Key_Right, 336}, {Qt::Key_Left, 320}, {Qt::Key_Left, 304},
+                       {Qt::Key_Home, 240},  {Qt::Key_Left, 240}, {Qt::Key_End, 480},
+                       {Qt::Key_Right, 480}, {Qt::Key_Left, 464}};
+        for (const auto &press : presses) {
+            QTest::keyClick(window, press.key);
+            QTRY_COMPARE(listPane->width(), press.width);
+            QCOMPARE(panes.app.app.panes()->listWidth(), press.width);
+            QCOMPARE(splitter->x(), press.width);
+        }
+        // A narrower window squeezes the list and gives the chosen width back when widened; the
+        // keys stay within the room it leaves.
+        QVERIFY(panes.resize(800));
+        QTRY_COMPARE(listPane->width(), 440.0);
+        QVERIFY(panes.resize(wide));
+        QTRY_COMPARE(listPane->width(), 464.0);
+        QVERIFY(panes.resize(800));
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClick(window, Qt::Key_Left);
+        QTRY_COMPARE(listPane->width(), 424.0);
+        QVERIFY(panes.resize(wide));
+        QTRY_COMPARE(listPane->width(), 424.0);
+    }
+
+    // The splitter sits in the Tab order between the list and the open conversation, and the
+    // keys of the list and of the conversations work while it has the keyboard.
+    void theSplitterIsReachedByTab() {
+        PanesApp panes;
+        QVERIFY(panes.start(wide));
+        auto *window = panes.app.window;
+        auto *splitter = panes.find("paneSplitter");
+        const auto order = panes.shownOrder();
+        panes.app.click(panes.row(order[0]));
+        QTRY_VERIFY(panes.field() && panes.field()->hasActiveFocus());
+        const auto inPane = [&](const char *name) {
+            for (auto *item = window->activeFocusItem(); item; item = item->parentItem()) {
+                if (item->objectName() == QLatin1String(name))
+                    return true;
+            }
+            return false;
+        };
+
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(panes.inList(window->activeFocusItem()));
+        for (int tabs = 0; tabs < 10 && !splitter->hasActiveFocus(); ++tabs) {
+            QVERIFY(inPane("listPane"));
+            QTest::keyClick(window, Qt::Key_Tab);
+        }
+        QVERIFY(splitter->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(inPane("detailPane"));
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(splitter->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(inPane("listPane"));
+
+        // The conversation keys go on from the splitter, and leave it the keyboard.
+        splitter->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+        QTRY_COMPARE(panes.app.router().currentLocation(), "/chat/" + order[1]);
+        QTRY_VERIFY(panes.field() && panes.field()->hasActiveFocus());
+        // Ctrl+K and Escape both hand the keyboard to the list, whose arrows move its rows.
+        for (const auto modifier : {Qt::ControlModifier, Qt::NoModifier}) {
+            splitter->forceActiveFocus();
+            QTest::keyClick(window, modifier == Qt::NoModifier ? Qt::Key_Escape : Qt::Key_K,
+                            modifier);
+            QTRY_VERIFY(panes.inList(window->activeFocusItem()));
+            QCOMPARE(panes.list()->property("currentIndex").toInt(), 1);
+            QTest::keyClick(window, Qt::Key_Down);
+            QCOMPARE(panes.list()->property("currentIndex").toInt(), 2);
+            QTest::keyClick(window, Qt::Key_Up);
+        }
+        QCOMPARE(panes.app.app.panes()->listWidth(), PaneLayout::defaultListWidth);
+
+        // A window narrowed under the splitter hands the keyboard to the conversation, and the
+        // arrows no longer reach the hidden splitter.
+        splitter->forceActiveFocus();
+        QVERIFY(panes.resize(narrow));
+        QTRY_VERIFY(panes.field()->hasActiveFocus());
+        QVERIFY(!splitter->isVisible());
+        QTest::keyClick(window, Qt::Key_End);
+        QVERIFY(panes.resize(wide));
+        QTRY_COMPARE(panes.find("listPane")->width(), PaneLayout::defaultListWidth);
     }
 
     // Whichever pane watches first, a sign-out ends on the login view alone.

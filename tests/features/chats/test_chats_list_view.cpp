@@ -143,13 +143,15 @@ private slots:
         QVERIFY(app.start());
         QTRY_COMPARE(app.rows().size(), 3);
         QCOMPARE(app.unnamedControls(), QStringList());
-        const auto stops = app.tabStops(3);
+        // The window is wide: the splitter beside the list is a stop too.
+        const auto stops = app.tabStops(4);
         QVERIFY2(stops.contains("Profile"), qPrintable(stops.join(" | ")));
         QVERIFY2(stops.contains("New conversation"), qPrintable(stops.join(" | ")));
         QVERIFY2(stops.contains("book club, see you"), qPrintable(stops.join(" | ")));
+        QVERIFY2(stops.contains("Conversations list width"), qPrintable(stops.join(" | ")));
 
         // Down to the second row, and Enter opens it.
-        for (int tab = 0; tab < 3 && app.focusedName() != "book club, see you"; ++tab)
+        for (int tab = 0; tab < 4 && app.focusedName() != "book club, see you"; ++tab)
             QTest::keyClick(app.window, Qt::Key_Tab);
         QTest::keyClick(app.window, Qt::Key_Down);
         QCOMPARE(app.focusedName(), QString("Bob"));
