@@ -5,5 +5,6 @@ olvista_add_test(test_http_client core/http/test_http_client.cpp core/http/http_
 olvista_add_test(test_api_client core/http/test_api_client.cpp core/http/http_fixture.h)
 olvista_add_test(test_keychain_store core/test_keychain_store.cpp)
 olvista_add_test(test_view_blocks core/view/test_view_blocks.cpp)
+olvista_add_test(test_awaited_answer core/view/test_awaited_answer.cpp)
 olvista_add_test(test_outside_json core/test_outside_json.cpp)
 olvista_add_test(test_tls core/http/test_tls.cpp core/http/http_fixture.h)

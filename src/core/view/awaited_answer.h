@@ -14,6 +14,8 @@
 //
 // `ask(open)` registers the waiting flow, then calls `open`, which shows the sheet. The view
 // hands the answer back with `give(answer)`, or `give(std::nullopt)` when the sheet was dismissed.
+// The view answers once its sheet has closed, so that a flow going on to its next sheet never
+// takes the closing one's answer; only the first answer to a question counts.
 // The flow also gets nothing when a newer question replaces its own, or when the holder goes
 // with its view model; it then finds its owner gone and ends. The flow always resumes from the
 // event loop, never inside `give` or a destructor, so the view's handler that answered has

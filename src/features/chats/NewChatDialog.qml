@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Olvista
 
 // Asks for the username or number of the person to start a private chat with. Reports the text
-// exactly as typed, or that the dialog was cancelled or dismissed; it validates nothing.
-Dialog {
+// exactly as typed once the dialog has closed through "Search", or that it was closed any other
+// way; it validates nothing.
+AppDialog {
     id: dialog
 
     property bool searching: false
@@ -18,22 +19,30 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 400, 400)
-    modal: true
     title: qsTr("New chat")
+    initialFocus: queryField.field
+
+    actions: [
+        Action {
+            objectName: "cancelQuery"
+            text: qsTr("Cancel")
+            onTriggered: dialog.close()
+        },
+        Action {
+            objectName: "searchQuery"
+            text: qsTr("Search")
+            onTriggered: dialog.search()
+        }
+    ]
 
     onAboutToShow: {
         searching = false
         queryField.text = ""
     }
-    onOpened: queryField.field.forceActiveFocus()
     onClosed: searching ? searched(queryField.text) : dismissed()
 
     ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
+        width: parent.width
         spacing: 16
 
         Label {
@@ -51,21 +60,6 @@ Dialog {
             label: qsTr("Username or number")
             hint: "@username or +11112345678"
             onAccepted: dialog.search()
-        }
-    }
-
-    footer: DialogActions {
-        AppTextButton {
-            objectName: "cancelQuery"
-            text: qsTr("Cancel")
-            onClicked: dialog.close()
-            EnterKey.onActivated: dialog.close()
-        }
-        AppTextButton {
-            objectName: "searchQuery"
-            text: qsTr("Search")
-            onClicked: dialog.search()
-            EnterKey.onActivated: dialog.search()
         }
     }
 }

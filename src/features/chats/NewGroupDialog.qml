@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista
 
-// Collects the title and the members of a new group or channel. Reports both as typed when
-// "Create" is chosen, or that the dialog was cancelled or dismissed.
-Dialog {
+// Collects the title and the members of a new group or channel. Reports both as typed once the
+// dialog has closed through "Create", or that it was closed any other way.
+AppDialog {
     id: dialog
 
     property string kind: "group"
@@ -25,23 +25,31 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
-    modal: true
     title: channel ? qsTr("New channel") : qsTr("New group")
+    initialFocus: titleField.field
+
+    actions: [
+        Action {
+            objectName: "cancelGroup"
+            text: qsTr("Cancel")
+            onTriggered: dialog.close()
+        },
+        Action {
+            objectName: "createGroup"
+            text: qsTr("Create")
+            onTriggered: dialog.create()
+        }
+    ]
 
     onAboutToShow: {
         creating = false
         titleField.text = ""
         membersField.text = ""
     }
-    onOpened: titleField.field.forceActiveFocus()
     onClosed: creating ? created(titleField.text, membersField.text) : dismissed()
 
     ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
+        width: parent.width
         spacing: 12
 
         AppFormField {
@@ -72,21 +80,6 @@ Dialog {
             wrapMode: Text.Wrap
             color: Theme.current.onSurfaceVariant
             font.pixelSize: Theme.type.bodySmall
-        }
-    }
-
-    footer: DialogActions {
-        AppTextButton {
-            objectName: "cancelGroup"
-            text: qsTr("Cancel")
-            onClicked: dialog.close()
-            EnterKey.onActivated: dialog.close()
-        }
-        AppTextButton {
-            objectName: "createGroup"
-            text: qsTr("Create")
-            onClicked: dialog.create()
-            EnterKey.onActivated: dialog.create()
         }
     }
 }

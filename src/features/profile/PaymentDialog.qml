@@ -3,18 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista
 
-// The link at which a payment is completed in the browser. However it closes, the waiting flow
-// then reloads the virtual number's status.
+// The link at which a payment is completed in the browser. However it closes (its `closed`
+// signal), the waiting flow then reloads the virtual number's status.
 AppDialog {
     id: dialog
 
     required property ProfileScreenState viewModel
-    property DialogAnswer answer
     property string link
 
-    function show(paymentLink: string, pending: DialogAnswer) {
+    function show(paymentLink: string) {
         link = paymentLink
-        answer = pending
         open()
     }
 
@@ -40,8 +38,6 @@ AppDialog {
             onTriggered: dialog.close()
         }
     ]
-
-    onClosed: if (answer) answer.dismiss()
 
     ColumnLayout {
         width: parent.width

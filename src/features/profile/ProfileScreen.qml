@@ -357,6 +357,8 @@ AppPage {
         id: usernameDialog
 
         objectName: "usernameDialog"
+        onAdded: text => page.viewModel.answerUsername(text)
+        onDismissed: page.viewModel.dismissUsername()
     }
 
     PaymentDialog {
@@ -364,14 +366,13 @@ AppPage {
 
         objectName: "paymentDialog"
         viewModel: page.viewModel
+        onClosed: page.viewModel.closePaymentDialog()
     }
 
     Connections {
         target: page.viewModel
 
-        function onUsernameDialogRequested(answer: DialogAnswer) { usernameDialog.ask(answer) }
-        function onPaymentDialogRequested(link: string, answer: DialogAnswer) {
-            paymentDialog.show(link, answer)
-        }
+        function onUsernameDialogRequested() { usernameDialog.open() }
+        function onPaymentDialogRequested(link: string) { paymentDialog.show(link) }
     }
 }

@@ -2,22 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import Olvista
 
-// Asks for one more username. The typed text goes to the waiting flow as it is; the flow trims
-// it. Closing the dialog any other way than "Add" answers nothing.
+// Asks for one more username. Reports the text as typed once the dialog has closed through
+// "Add", or that it was closed any other way; the waiting flow trims it.
 AppDialog {
     id: dialog
 
-    property DialogAnswer answer
+    property bool adding: false
 
-    function ask(pending: DialogAnswer) {
-        answer = pending
-        nameField.text = ""
-        open()
-    }
+    signal added(string text)
+    signal dismissed()
 
     function add() {
-        if (dialog.answer)
-            dialog.answer.accept(nameField.text)
+        adding = true
         close()
     }
 
@@ -37,7 +33,11 @@ AppDialog {
         }
     ]
 
-    onClosed: if (answer) answer.dismiss()
+    onAboutToShow: {
+        adding = false
+        nameField.text = ""
+    }
+    onClosed: adding ? added(nameField.text) : dismissed()
 
     AppFormField {
         id: nameField

@@ -1,7 +1,6 @@
 target_sources(olvista_lib PRIVATE
     features/profile/profile_setup_screen.h features/profile/profile_setup_screen.cpp
     features/profile/account_answers.h features/profile/account_answers.cpp
-    features/profile/dialog_answer.h features/profile/dialog_answer.cpp
     features/profile/profile_screen.h features/profile/profile_screen.cpp
 )
 qt_target_qml_sources(olvista_lib QML_FILES

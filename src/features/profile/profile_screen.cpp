@@ -8,7 +8,6 @@
 #include "core/router.h"
 #include "core/view/busy_action.h"
 #include "core/view/set_if_changed.h"
-#include "dialog_answer.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -173,9 +172,8 @@ void ProfileScreenState::addUsername() {
 
 QCoro::Task<void> ProfileScreenState::addUsernameFlow() {
     QPointer self(this);
-    const auto dialog = DialogAnswer::open(*this);
-    emit usernameDialogRequested(dialog.get());
-    const auto typed = co_await dialog->wait();
+    auto question = m_username.ask([this] { emit usernameDialogRequested(); });
+    const auto typed = co_await question;
     if (!self || !typed || !m_auth)
         co_return;
     const auto username = typed->trimmed();
@@ -238,9 +236,9 @@ QCoro::Task<void> ProfileScreenState::payFor(QString plan) {
         if (self)
             co_await load();
     } else if (!outcome.link.isEmpty()) {
-        const auto dialog = DialogAnswer::open(*this);
-        emit paymentDialogRequested(outcome.link, dialog.get());
-        co_await dialog->wait();
+        auto closing =
+            m_paymentDialog.ask([this, &outcome] { emit paymentDialogRequested(outcome.link); });
+        co_await closing;
         // The payment may have been completed in the browser meanwhile.
         if (self)
             co_await loadBilling();
@@ -293,6 +291,18 @@ void ProfileScreenState::logout() {
 void ProfileScreenState::back() {
     if (m_router)
         m_router->back();
+}
+
+void ProfileScreenState::answerUsername(const QString &text) {
+    m_username.give(text);
+}
+
+void ProfileScreenState::dismissUsername() {
+    m_username.give(std::nullopt);
+}
+
+void ProfileScreenState::closePaymentDialog() {
+    m_paymentDialog.give(std::nullopt);
 }
 
 void ProfileScreenState::setLoading(bool loading) {

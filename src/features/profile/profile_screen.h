@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account_answers.h"
+#include "core/view/awaited_answer.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -9,10 +10,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <optional>
+#include <variant>
 
 class ApiClient;
 class AuthNotifier;
-class DialogAnswer;
 class Router;
 struct RequestError;
 
@@ -87,6 +88,12 @@ public:
     // Back to the view below, the conversations list.
     Q_INVOKABLE void back();
 
+    // The view's answers to the dialogs asked for below: the typed username, or the dialog
+    // closed without one; the payment dialog closed, however.
+    Q_INVOKABLE void answerUsername(const QString &text);
+    Q_INVOKABLE void dismissUsername();
+    Q_INVOKABLE void closePaymentDialog();
+
 signals:
     void loadingChanged();
     void errorTextChanged();
@@ -96,10 +103,10 @@ signals:
     void signingOutChanged();
     // A transient notice for the bottom of the view.
     void messageShown(const QString &text);
-    // Open the dialog for a new username; confirm with the typed text.
-    void usernameDialogRequested(DialogAnswer *answer);
-    // Open the dialog with the payment link; it closes with either answer.
-    void paymentDialogRequested(const QString &link, DialogAnswer *answer);
+    // Show the dialog for a new username, its field empty.
+    void usernameDialogRequested();
+    // Show the dialog with the payment link.
+    void paymentDialogRequested(const QString &link);
 
 private:
     QCoro::Task<void> addUsernameFlow();
@@ -120,4 +127,7 @@ private:
     bool m_billingLoading = true;
     QString m_payingPlan;
     bool m_signingOut = false;
+    AwaitedAnswer<QString> m_username;
+    // Only the payment dialog's closing is waited for.
+    AwaitedAnswer<std::monostate> m_paymentDialog;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/auth/auth_fixture.h"
-#include "features/profile/dialog_answer.h"
 #include "features/profile/profile_screen.h"
 
 #include <QSignalSpy>

@@ -134,21 +134,18 @@ private slots:
         QVERIFY(profile);
         QSignalSpy notices(profile.get(), &ProfileScreenState::messageShown);
         QSignalSpy dialogs(profile.get(), &ProfileScreenState::paymentDialogRequested);
-        QPointer<DialogAnswer> dialog;
-        connect(profile.get(), &ProfileScreenState::paymentDialogRequested, this,
-                [&](const QString &, DialogAnswer *pending) {
-                    // The row is free again before the dialog shows.
-                    QCOMPARE(profile->payingPlan(), QString());
-                    dialog = pending;
-                });
+        connect(profile.get(), &ProfileScreenState::paymentDialogRequested, this, [&] {
+            // The row is free again before the dialog shows.
+            QCOMPARE(profile->payingPlan(), QString());
+        });
 
         profile->pay("monthly");
         QCOMPARE(profile->payingPlan(), QString("monthly"));
         if (notice.isEmpty()) {
-            QTRY_VERIFY(dialog);
+            QTRY_COMPARE(dialogs.size(), 1);
             QCOMPARE(dialogs[0][0].toString(), QString("https://pay.example.org/1"));
             QCOMPARE(f.server.calls("GET", "/api/v1/billing/status"), 1);
-            dialog->accept();
+            profile->closePaymentDialog();
         } else {
             QTRY_COMPARE(notices.size(), 1);
             QCOMPARE(notices[0][0].toString(), notice);

@@ -256,16 +256,15 @@ private slots:
         const auto profile = f.openLoaded();
         QVERIFY(profile);
         QSignalSpy notices(profile.get(), &ProfileScreenState::messageShown);
-        connect(profile.get(), &ProfileScreenState::usernameDialogRequested, this,
-                [&](DialogAnswer *dialog) {
-                    // Answered later, as a user would.
-                    QTimer::singleShot(10, dialog, [dialog, typed] {
-                        if (typed.isNull())
-                            dialog->dismiss();
-                        else
-                            dialog->accept(typed.toString());
-                    });
-                });
+        connect(profile.get(), &ProfileScreenState::usernameDialogRequested, this, [&] {
+            // Answered later, as a user would.
+            QTimer::singleShot(10, profile.get(), [&profile, typed] {
+                if (typed.isNull())
+                    profile->dismissUsername();
+                else
+                    profile->answerUsername(typed.toString());
+            });
+        });
         const bool added = notice.startsWith("Username");
         if (added)
             f.answerProfile(R"({"usernames":[{"username":"ann","is_primary":true},)"
@@ -293,14 +292,12 @@ private slots:
         f.answerBilling(noBilling);
         auto profile = f.openLoaded();
         QVERIFY(profile);
-        QPointer<DialogAnswer> pending;
-        connect(profile.get(), &ProfileScreenState::usernameDialogRequested, this,
-                [&pending](DialogAnswer *dialog) { pending = dialog; });
+        QSignalSpy asked(profile.get(), &ProfileScreenState::usernameDialogRequested);
         profile->addUsername();
-        QVERIFY(pending);
+        QCOMPARE(asked.size(), 1);
         profile.reset();
-        // The flow hears nothing, stops, and lets its answer go.
-        QTRY_VERIFY(!pending);
+        // The flow hears nothing and stops without touching the view model.
+        QTest::qWait(50);
         QCOMPARE(f.server.calls("POST", "/api/v1/users/usernames"), 0);
     }
 
