@@ -5,14 +5,19 @@
 //
 //   bench_desktop_probe --origin URL --access TOKEN --refresh TOKEN --user ID --chat ID
 //                       [--idle-seconds N] [--no-scroll] [--save-session | --stored-session]
+//                       [--frame-log FILE]
+//
+// --frame-log writes one line per scroll frame: where its time went and the rows that arrived.
 #include "app/olvista_app.h"
 #include "core/router.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
+#include "features/chat/chat_controller.h"
 #include "features/chat/chat_screen.h"
 #include "features/chats/chats_list_screen.h"
 
+#include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,7 +30,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -35,6 +42,13 @@ qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// CPU time of the calling thread: a frame's cost without the waits for a loaded machine.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 double cpuSeconds() {
@@ -143,6 +157,80 @@ void measureIdle(const char *name, FrameClock &clock, int seconds) {
     std::fflush(stdout);
 }
 
+// Where the time of one scroll frame went: stamps of its phases, taken on whichever thread
+// reaches them, and the rows the model took in meanwhile.
+class FrameLog : public QObject {
+public:
+    FrameLog(QQuickWindow *window, QAbstractItemModel *model, const QString &path) : m_file(path) {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return;
+        m_file.write("frame_ms\twait_ms\tpolish_ms\tsync_ms\trender_ms\tswap_ms\t"
+                     "inserted\tinsert_ms\trows\tgui_cpu_ms\n");
+        window->installEventFilter(this);
+        const auto stamp = [window, this](auto signal, std::atomic<qint64> &into) {
+            connect(
+                window, signal, this, [&into] { into = nowNs(); }, Qt::DirectConnection);
+        };
+        stamp(&QQuickWindow::afterAnimating, m_polished);
+        stamp(&QQuickWindow::afterSynchronizing, m_synced);
+        stamp(&QQuickWindow::afterRendering, m_rendered);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this] { m_insertStarted = nowNs(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) {
+                    m_inserted += last - first + 1;
+                    m_insertNs += nowNs() - m_insertStarted;
+                });
+    }
+
+    void moved(qint64 at) {
+        m_moved = at;
+        m_movedCpu = threadCpuNs();
+        m_updateRequested = m_polished = m_synced = m_rendered = 0;
+    }
+
+    void swapped(qint64 at, int rows) {
+        if (!m_file.isOpen())
+            return;
+        const auto ms = [](qint64 from, qint64 to) {
+            return from && to ? static_cast<double>(to - from) / 1e6 : -1.0;
+        };
+        m_file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\n")
+                         .arg(ms(m_moved, at), 0, 'f', 2)
+                         .arg(ms(m_moved, m_updateRequested), 0, 'f', 2)
+                         .arg(ms(m_updateRequested, m_polished), 0, 'f', 2)
+                         .arg(ms(m_polished, m_synced), 0, 'f', 2)
+                         .arg(ms(m_synced, m_rendered), 0, 'f', 2)
+                         .arg(ms(m_rendered, at), 0, 'f', 2)
+                         .arg(m_inserted)
+                         .arg(static_cast<double>(m_insertNs) / 1e6, 0, 'f', 2)
+                         .arg(rows)
+                         .arg(static_cast<double>(threadCpuNs() - m_movedCpu) / 1e6, 0, 'f', 2)
+                         .toUtf8());
+        m_inserted = 0;
+        m_insertNs = 0;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest && !m_updateRequested)
+            m_updateRequested = nowNs();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFile m_file;
+    qint64 m_moved = 0;
+    qint64 m_movedCpu = 0;
+    std::atomic<qint64> m_updateRequested = 0;
+    std::atomic<qint64> m_polished = 0;
+    std::atomic<qint64> m_synced = 0;
+    std::atomic<qint64> m_rendered = 0;
+    qint64 m_insertStarted = 0;
+    qint64 m_insertNs = 0;
+    int m_inserted = 0;
+};
+
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;
@@ -153,11 +241,14 @@ double percentile(std::vector<double> values, double fraction) {
 
 // Scrolls towards the oldest message a fixed distance per frame until the whole history is
 // loaded and shown; the time from each move to its frame swapped is one frame time.
-void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatScreenState &chat) {
+void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatScreenState &chat,
+                          FrameLog *log) {
     constexpr qreal step = 240;
     const int startRows = list->property("count").toInt();
     const qint64 startRss = rssKb();
     std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
+    bool stalled = false;
     const qint64 began = nowNs();
     for (;;) {
         const qreal newest = list->property("newestContentY").toReal();
@@ -167,30 +258,45 @@ void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatScreenState &
         if (target >= current - 0.5) {
             if (!chat.hasMore())
                 break;
-            const int rows = list->property("count").toInt();
-            // At the oldest row loaded: the next page is on its way.
-            if (!waitUntil(
-                    [&] { return list->property("count").toInt() > rows || !chat.hasMore(); },
-                    20000))
+            // At the oldest row laid out: wait for room above it. A page that arrived after
+            // the last layout already made room, so the list is laid out before each look.
+            const auto roomAbove = [&] {
+                QMetaObject::invokeMethod(list, "forceLayout");
+                return list->property("maxExtent").toReal() > extent + 0.5 || !chat.hasMore();
+            };
+            if (!waitUntil(roomAbove, 20000)) {
+                stalled = true;
                 break;
-            // The new rows count in the extent once the list has laid them out.
-            QMetaObject::invokeMethod(list, "forceLayout");
+            }
             continue;
         }
         const qint64 moved = nowNs();
+        const qint64 movedCpu = threadCpuNs();
+        if (log)
+            log->moved(moved);
         list->setProperty("contentY", target);
         const qint64 end = nextFrameEnd(clock);
         if (end == 0)
             break;
+        if (log)
+            log->swapped(end, list->property("count").toInt());
         frameMs.push_back(static_cast<double>(end - moved) / 1e6);
+        frameCpuMs.push_back(static_cast<double>(threadCpuNs() - movedCpu) / 1e6);
     }
     const int rows = list->property("count").toInt();
+    // A wait for older rows that ran out: whether the client still had a page on its way.
+    if (stalled)
+        print("scroll-stalled-loading", chat.controller().state().loadingOlder ? 1 : 0);
     print("scroll-seconds", static_cast<double>(nowNs() - began) / 1e9);
     print("scroll-frames", static_cast<double>(frameMs.size()));
     print("scroll-rows", rows);
     print("scroll-frame-median-ms", percentile(frameMs, 0.5));
     print("scroll-frame-p99-ms", percentile(frameMs, 0.99));
     print("scroll-frame-max-ms", percentile(frameMs, 1.0));
+    // The interface thread's CPU time per frame (all of a software frame): what the frame
+    // costs, without the waits a loaded machine adds.
+    print("scroll-frame-cpu-median-ms", percentile(frameCpuMs, 0.5));
+    print("scroll-frame-cpu-p99-ms", percentile(frameCpuMs, 0.99));
     if (rows > startRows)
         print("rss-per-message-kb",
               static_cast<double>(rssKb() - startRss) / static_cast<double>(rows - startRows));
@@ -213,8 +319,10 @@ int main(int argc, char *argv[]) {
     // as the client reads it at start.
     const QCommandLineOption saveSession(QStringLiteral("save-session"));
     const QCommandLineOption storedSession(QStringLiteral("stored-session"));
-    parser.addOptions(
-        {origin, access, refresh, user, chat, idleSeconds, noScroll, saveSession, storedSession});
+    const QCommandLineOption frameLog(QStringLiteral("frame-log"), QString(),
+                                      QStringLiteral("file"));
+    parser.addOptions({origin, access, refresh, user, chat, idleSeconds, noScroll, saveSession,
+                       storedSession, frameLog});
     parser.process(app);
     const int idle = parser.value(idleSeconds).toInt();
 
@@ -276,7 +384,10 @@ int main(int argc, char *argv[]) {
         auto *list = findItem(stack, QStringLiteral("messageList"));
         if (!list || !screen)
             return 4;
-        scrollThroughHistory(clock, list, *screen);
+        std::unique_ptr<FrameLog> log;
+        if (parser.isSet(frameLog))
+            log = std::make_unique<FrameLog>(window, screen->messages(), parser.value(frameLog));
+        scrollThroughHistory(clock, list, *screen, log.get());
     }
     return 0;
 }

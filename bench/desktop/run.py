@@ -270,6 +270,13 @@ def main():
     row("  frame time p99 ms (software < 16)",
         lambda b: median(("scroll-frame-p99-ms", b, "client")), "%.2f")
     row("  frame time max ms", lambda b: median(("scroll-frame-max-ms", b, "client")), "%.2f")
+    row("  interface thread CPU per frame median ms",
+        lambda b: median(("scroll-frame-cpu-median-ms", b, "client")), "%.2f")
+    row("  interface thread CPU per frame p99 ms",
+        lambda b: median(("scroll-frame-cpu-p99-ms", b, "client")), "%.2f")
+    row("  runs stopped waiting for older rows",
+        lambda b: sum(1 for _ in results.get(("scroll-stalled-loading", b, "client"), [])),
+        "%.0f")
     row("  memory per loaded message KiB",
         lambda b: median(("rss-per-message-kb", b, "client")), "%.2f")
     print()
