@@ -37,6 +37,9 @@ ListView {
     bottomMargin: 8
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Rows scrolled away are kept and given the next messages: making a row costs more than
+    // the rest of a frame.
+    reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
     // Read from contentY itself: the `offset` binding may not have caught up yet.
@@ -71,7 +74,7 @@ ListView {
         required property string messageId
         required property string senderId
         required property string content
-        required property var createdAt
+        required property string timeText
         required property string status
         required property var mediaUrl
         required property var mediaDuration
@@ -91,7 +94,7 @@ ListView {
             width: row.width - 16
             visible: !row.isVoice
             content: row.content
-            timeText: list.viewModel.formatTime(row.createdAt)
+            timeText: row.timeText
             status: row.status
             own: row.own
         }

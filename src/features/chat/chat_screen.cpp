@@ -209,10 +209,6 @@ void ChatScreenState::listScrolled(qreal offset, qreal maxExtent) {
         QCoro::connect(m_controller->loadOlder(), this, [] {});
 }
 
-QString ChatScreenState::formatTime(const QDateTime &time) const {
-    return ::formatTime(time);
-}
-
 qreal ChatScreenState::voiceBubbleWidth(const QVariant &durationMs, qreal viewWidth) const {
     return ::voiceBubbleWidth(optionalMillis(durationMs), viewWidth);
 }

@@ -111,7 +111,6 @@ public:
     Q_INVOKABLE void finishRecording();
     Q_INVOKABLE void cancelRecording();
 
-    Q_INVOKABLE QString formatTime(const QDateTime &time) const;
     Q_INVOKABLE qreal voiceBubbleWidth(const QVariant &durationMs, qreal viewWidth) const;
 
     // For tests that wait for a recording step to end.

@@ -1,6 +1,7 @@
 #include "message_list_model.h"
 
 #include "chat_controller.h"
+#include "chat_format.h"
 
 #include <QSet>
 
@@ -148,6 +149,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         return message.mediaDuration ? QVariant(*message.mediaDuration) : QVariant();
     case IsVoiceRole:
         return message.isVoice();
+    case TimeTextRole:
+        return formatTime(message.createdAt.toDateTime());
     default:
         return {};
     }
@@ -160,6 +163,6 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
         {CreatedAtRole, "createdAt"}, {EditedAtRole, "editedAt"},
         {StatusRole, "status"},       {TypeRole, "messageType"},
         {MediaUrlRole, "mediaUrl"},   {MediaDurationRole, "mediaDuration"},
-        {IsVoiceRole, "isVoice"},
+        {IsVoiceRole, "isVoice"},     {TimeTextRole, "timeText"},
     };
 }

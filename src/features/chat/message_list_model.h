@@ -30,6 +30,8 @@ public:
         MediaUrlRole,
         MediaDurationRole,
         IsVoiceRole,
+        // The time of day shown in the bubble, formatted here once rather than per binding.
+        TimeTextRole,
     };
 
     explicit MessageListModel(QObject *parent = nullptr);

@@ -35,6 +35,11 @@ void VoicePlayerState::setMediaUrl(const QVariant &url) {
     if (url == m_mediaUrl)
         return;
     m_mediaUrl = url;
+    // A list row given another note ends the playback of the one it showed before.
+    if (m_player && m_playing) {
+        m_player->stop();
+        setPlaying(false);
+    }
     emit noteChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "chat_fixture.h"
 #include "features/auth/app_fixture.h"
+#include "features/chat/chat_screen.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -171,6 +172,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
         QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 0.5, kWaitMs);
+    }
+
+    // Rows scrolled away are given other messages: every row in sight shows its own message,
+    // text or voice, whatever row it was before.
+    void rowsInSightShowTheirOwnMessagesWhileScrolling() {
+        Json page = pageJson(60);
+        for (int i = 0; i < 60; i += 7) {
+            page[i]["type"] = "voice";
+            page[i]["media_url"] = "/media/" + page[i]["id"].get<std::string>() + ".m4a";
+            page[i]["media_duration"] = 3000;
+        }
+        ChatView view;
+        QVERIFY(view.open(page));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 60, kWaitMs);
+        view.http.script("GET", "/chats/c1/messages", {ScriptedHttpServer::Answer{.hold = true}});
+
+        const auto checkRowsInSight = [&] {
+            auto *content = view.list()->property("contentItem").value<QQuickItem *>();
+            int checked = 0;
+            for (auto *row : content->childItems()) {
+                const QString id = row->property("messageId").toString();
+                if (id.isEmpty() || !row->isVisible())
+                    continue;
+                const bool voice = row->property("isVoice").toBool();
+                auto *text = AppFixture::findIn(row, "textBubble");
+                auto *note = AppFixture::findIn(row, "voiceBubble");
+                QCOMPARE(text->isVisible(), !voice);
+                QCOMPARE(note && note->isVisible(), voice);
+                if (voice)
+                    QCOMPARE(note->property("messageId").toString(), id);
+                else
+                    QCOMPARE(AppFixture::findIn(row, "messageText")->property("text").toString(),
+                             "text " + id);
+                ++checked;
+            }
+            QVERIFY(checked > 0);
+        };
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(view.app.window, Qt::Key_PageUp);
+            QTest::qWait(20);
+            checkRowsInSight();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Back at the newest end, within its slack: rows of mixed heights move the estimate.
+        QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= ChatScreenState::newestEndSlack, kWaitMs);
+        checkRowsInSight();
     }
 
     void theKeyboardWritesAndSendsMessages() {

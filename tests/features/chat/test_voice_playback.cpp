@@ -111,6 +111,26 @@ private slots:
         }
     }
 
+    // A list row reused for another note: the old note stops, and play starts the new one.
+    void anotherNoteEndsThePlaybackOfTheLastOne() {
+        TestServer server;
+        QVERIFY(server.started());
+        const QString url = uploadedNote(server);
+        const QString other = uploadedNote(server);
+        VoicePlayerState player;
+        player.setBaseUrl(QUrl(server.origin()));
+        player.setMediaUrl(url);
+        player.playPause();
+        auto *media = player.findChild<QMediaPlayer *>();
+        QTRY_VERIFY_WITH_TIMEOUT(media->position() > 0, kWaitMs);
+        player.setMediaUrl(other);
+        QVERIFY(!player.playing());
+        QCOMPARE(media->playbackState(), QMediaPlayer::StoppedState);
+        player.playPause();
+        QVERIFY(player.playing());
+        QCOMPARE(media->source(), QUrl(server.origin() + other));
+    }
+
     void aNoteThatCannotBePlayedShowsPlayAgain() {
         TestServer server;
         QVERIFY(server.started());
