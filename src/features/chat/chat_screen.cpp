@@ -46,6 +46,12 @@ ChatScreenState::ChatScreenState(QString chatId, std::shared_ptr<ChatController>
             &ChatScreenState::onStateChanged);
     connect(m_controller.get(), &ChatController::connectionInterruptedChanged, this,
             &ChatScreenState::connectingChanged);
+    m_olderRetry.setSingleShot(true);
+    m_olderRetry.setInterval(olderPageRetryDelay);
+    connect(&m_olderRetry, &QTimer::timeout, this, [this] {
+        if (m_nearOldest)
+            QCoro::connect(m_controller->loadOlder(), this, [] {});
+    });
     m_ticker.setInterval(m_recordingHooks.tick);
     connect(&m_ticker, &QTimer::timeout, this, [this] { setElapsedSeconds(m_elapsedSeconds + 1); });
     QCoro::connect(loadUserId(), this, [] {});
@@ -158,6 +164,12 @@ void ChatScreenState::onStateChanged(const ChatState &previous, const ChatState 
     }
     if (newestId(previous) != newestId(next) && m_atNewest)
         emit scrollToBottomRequested();
+    // An older page that ended adding nothing failed (or held only known messages).
+    const bool olderPageAddedNothing = previous.loadingOlder && !next.loadingOlder &&
+                                       next.hasMore &&
+                                       next.messages.size() == previous.messages.size();
+    if (olderPageAddedNothing && m_nearOldest)
+        m_olderRetry.start();
     if (next.actionMessage && next.actionMessage != previous.actionMessage) {
         emit messageShown(*next.actionMessage);
         m_controller->clearActionMessage();
@@ -205,7 +217,8 @@ void ChatScreenState::listScrolled(qreal offset, qreal maxExtent) {
         m_atNewest = atNewest;
         emit atNewestChanged();
     }
-    if (offset >= maxExtent - olderPageZone)
+    m_nearOldest = offset >= maxExtent - olderPageZone;
+    if (m_nearOldest)
         QCoro::connect(m_controller->loadOlder(), this, [] {});
 }
 

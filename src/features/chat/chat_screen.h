@@ -66,6 +66,9 @@ public:
     // end the next older page is asked for.
     static constexpr qreal newestEndSlack = 40;
     static constexpr qreal olderPageZone = 120;
+    // A list held at its oldest end cannot scroll to ask again, so a failed older page is
+    // asked for again after this long while the list stays there.
+    static constexpr std::chrono::milliseconds olderPageRetryDelay = std::chrono::seconds(3);
 
     ChatScreenState(QString chatId, std::shared_ptr<ChatController> controller, ApiClient &api,
                     SessionStorage &storage, Router &router, RecordingHooks recording = {},
@@ -157,6 +160,8 @@ private:
     std::optional<QString> m_title;
     std::optional<QString> m_ownUserId;
     bool m_atNewest = true;
+    bool m_nearOldest = false;
+    QTimer m_olderRetry;
     QString m_draft;
     // The text of the send in flight, kept until its placeholder leaves the list.
     struct Unsent {

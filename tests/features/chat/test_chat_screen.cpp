@@ -226,6 +226,40 @@ private slots:
         QVERIFY(pages.last().query.startsWith("before="));
     }
 
+    // At the oldest end the list cannot scroll to ask again: a failed page is asked for again
+    // while the list stays there, and not once it has left.
+    void aFailedOlderPageIsAskedForAgainAtTheOldestEnd_data() {
+        QTest::addColumn<bool>("staysAtOldest");
+        QTest::newRow("stays at the oldest end") << true;
+        QTest::newRow("scrolled away meanwhile") << false;
+    }
+
+    void aFailedOlderPageIsAskedForAgainAtTheOldestEnd() {
+        QFETCH(bool, staysAtOldest);
+        ChatScreenFixture f;
+        f.http.script(
+            "GET", "/chats/c1/messages",
+            {answer(pageJson(50, 100)), answer(Json::object(), 500), answer(pageJson(10))});
+        f.http.script("GET", "/chats/c1", {answer(Json{{"type", "direct"}})});
+        auto *screen = f.push();
+        QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+
+        screen->listScrolled(1990, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.received("GET", "/chats/c1/messages").size(), 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().state().loadingOlder, kWaitMs);
+        if (!staysAtOldest)
+            screen->listScrolled(300, 2000);
+        const auto waitMs = int(ChatScreenState::olderPageRetryDelay.count()) + 1000;
+        if (staysAtOldest) {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->hasMore(), waitMs);
+            QCOMPARE(screen->controller().state().messages.size(), 60);
+        } else {
+            QTest::qWait(waitMs);
+            QVERIFY(screen->hasMore());
+        }
+        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), staysAtOldest ? 3 : 2);
+    }
+
     void theListModelStaysConsistentWhileLiveEventsArrive() {
         ChatScreenFixture f;
         f.http.script("GET", "/chats/c1/messages", {answer(pageJson(5), 200, 100ms)});
