@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <memory>
+#include <utility>
 
 namespace {
 // Enough of a body to have begun, too little for any answer the tests cut.
@@ -54,11 +55,26 @@ TcpRelay::TcpRelay(quint16 targetPort, QObject *parent) : QObject(parent), m_tar
             ++m_accepted;
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
             // A stalled connection stays open, read by nobody, until its client gives up.
-            if (!m_stalling)
+            if (m_stalling)
+                continue;
+            if (m_holding)
+                m_held.append(client);
+            else
                 relayTo(client, m_target, m_cuttingAnswers);
         }
     });
     m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+// What a held client wrote meanwhile goes upstream as soon as the upstream connection is open.
+void TcpRelay::setHolding(bool holding) {
+    m_holding = holding;
+    if (holding)
+        return;
+    for (const QPointer<QTcpSocket> &client : std::exchange(m_held, {})) {
+        if (client)
+            relayTo(client, m_target, m_cuttingAnswers);
+    }
 }
 
 QUrl TcpRelay::url() const {

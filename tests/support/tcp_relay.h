@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -14,8 +16,9 @@ void relayTo(QTcpSocket *client, quint16 port, bool cutInBody = false);
 // A relay on 127.0.0.1 with a free port in front of a local server. Cutting it ends every
 // relayed connection while the server stays up, so a client loses its connections on demand;
 // while it refuses, new connections are closed on arrival; while it stalls, new connections are
-// accepted and never answered; while it cuts answers, each new connection's answer ends in the
-// middle of its body.
+// accepted and never answered; while it holds, new connections are accepted and wait until it
+// stops holding, then are relayed; while it cuts answers, each new connection's answer ends in
+// the middle of its body.
 class TcpRelay : public QObject {
     Q_OBJECT
 
@@ -26,6 +29,8 @@ public:
     QUrl url() const;
     void setRefusing(bool refusing) { m_refusing = refusing; }
     void setStalling(bool stalling) { m_stalling = stalling; }
+    void setHolding(bool holding);
+    int heldCount() const { return int(m_held.size()); }
     void setCuttingAnswers(bool cutting) { m_cuttingAnswers = cutting; }
     void cutConnections();
     int acceptedCount() const { return m_accepted; }
@@ -35,6 +40,8 @@ private:
     quint16 m_target;
     bool m_refusing = false;
     bool m_stalling = false;
+    bool m_holding = false;
+    QList<QPointer<QTcpSocket>> m_held;
     bool m_cuttingAnswers = false;
     int m_accepted = 0;
 };

@@ -34,39 +34,6 @@ void upsertInto(MessageList &messages, ChatMessagePtr message) {
         messages.replace(index, std::move(message));
 }
 
-// A message's receipt never goes back: a read mark that arrived over the socket stays when an
-// older copy of the message (an answer, a page) comes later.
-ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr &known) {
-    const bool furtherAlong = known && known->status > incoming.status;
-    return std::make_shared<const ChatMessage>(furtherAlong ? incoming.copyWith(known->status)
-                                                            : incoming);
-}
-
-bool isPlaceholder(const ChatMessage &message) {
-    return message.id.startsWith(QLatin1String("local-"));
-}
-
-// Merges the newest messages as the server lists them (newest first) into the list: known ids
-// are updated in place, new ones go right after the newer message before them in the page, or
-// in front (behind the placeholders of sends in flight) when none is. Nothing already listed
-// moves, so the older pages and the view's position stay.
-MessageList mergedNewest(const MessageList &current, const MessageList &newest) {
-    MessageList messages = current;
-    qsizetype insertAt = 0;
-    while (insertAt < messages.size() && isPlaceholder(*messages[insertAt]))
-        ++insertAt;
-    for (const auto &message : newest) {
-        const qsizetype known = messages.indexOf(message->id);
-        if (known < 0) {
-            messages.insert(insertAt++, message);
-            continue;
-        }
-        messages.replace(known, keepingReceipt(*message, messages[known]));
-        insertAt = std::max(insertAt, known + 1);
-    }
-    return messages;
-}
-
 MessageList without(MessageList messages, const QString &id) {
     if (const qsizetype index = messages.indexOf(id); index >= 0)
         messages.removeAt(index);
@@ -218,7 +185,6 @@ void ChatController::connectWs() {
         m_ws->deleteLater();
     }
     m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.reconnectDelay, this);
-    m_handshakes = 0;
     m_ws->setOnConnected([this] { onWsConnected(); });
     // A token refreshed while the conversation is open is picked up by the next reconnect.
     m_ws->setTokenSource([&storage = m_storage] { return storage.accessToken(); });
@@ -232,8 +198,10 @@ void ChatController::onWsConnected() {
     if (!m_ws)
         return;
     m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
-    // Events sent while the connection was down are lost; the newest page brings them back.
-    if (++m_handshakes > 1)
+    // The list was read before this subscription took effect, on the first connection as after
+    // an outage: what happened in between comes only with the newest page. A list that failed
+    // to load has nothing to bring up to date; its retry starts over.
+    if (!m_state.initialLoading && !m_state.error)
         QCoro::connect(catchUp(), this, [] {});
 }
 
@@ -246,7 +214,9 @@ QCoro::Task<void> ChatController::catchUp() {
     QPointer self(this);
     do {
         m_catchUpAgain = false;
+        m_deletedDuringCatchUp.clear();
         const QPointer<WsClient> ws = m_ws;
+        const MessageList listedAtRequest = m_state.messages;
         const auto newest = co_await newestUntilKnown();
         if (!self)
             co_return;
@@ -258,42 +228,49 @@ QCoro::Task<void> ChatController::catchUp() {
             continue;
         // Messages from the other side that were missed are read now, as if they had come live.
         const bool othersMissed =
-            std::any_of(newest->cbegin(), newest->cend(), [this](const ChatMessagePtr &message) {
-                return message->senderId != m_myUserId && m_state.messages.indexOf(message->id) < 0;
-            });
-        replaceState(m_state.copyWith({.messages = mergedNewest(m_state.messages, *newest)}));
+            std::any_of(newest->messages.cbegin(), newest->messages.cend(),
+                        [this](const ChatMessagePtr &message) {
+                            return message->senderId != m_myUserId &&
+                                   !m_deletedDuringCatchUp.contains(message->id) &&
+                                   m_state.messages.indexOf(message->id) < 0;
+                        });
+        if (auto messages =
+                caughtUp(m_state.messages, listedAtRequest, *newest, m_deletedDuringCatchUp))
+            replaceState(m_state.copyWith({.messages = std::move(*messages)}));
         if (othersMissed)
             loadNewerUnread();
     } while (m_catchUpAgain);
     m_catchUpInFlight = false;
+    m_deletedDuringCatchUp.clear();
 }
 
 // The newest page, followed by older ones while none of their messages is already listed, so a
 // long outage leaves no hole between what was listed and what came since. None on a failure.
-QCoro::Task<std::optional<MessageList>> ChatController::newestUntilKnown() {
+QCoro::Task<std::optional<NewestPages>> ChatController::newestUntilKnown() {
     constexpr int maxPages = 10;
     QPointer self(this);
-    MessageList fetched;
+    NewestPages fetched;
     std::optional<QString> cursor;
     for (int pages = 0; pages < maxPages; ++pages) {
         MessageList page;
         try {
             page = readPage(co_await m_api.listMessages(m_chatId, cursor));
         } catch (const RequestError &error) {
-            qCDebug(logChat) << "catching up after a reconnect failed:" << logText(error);
+            qCDebug(logChat) << "catching up failed:" << logText(error);
             co_return std::nullopt;
         } catch (const std::exception &) {
-            qCDebug(logChat) << "catching up after a reconnect: the page could not be read";
+            qCDebug(logChat) << "catching up: the page could not be read";
             co_return std::nullopt;
         }
         if (!self || m_disposed)
             co_return std::nullopt;
-        fetched.append(page);
+        fetched.messages.append(page);
+        fetched.reachesStart = page.size() < pageSize;
         const bool reachesKnown =
             std::any_of(page.cbegin(), page.cend(), [this](const ChatMessagePtr &message) {
                 return m_state.messages.indexOf(message->id) >= 0;
             });
-        if (reachesKnown || page.size() < pageSize || m_state.messages.isEmpty())
+        if (reachesKnown || fetched.reachesStart || m_state.messages.isEmpty())
             break;
         cursor = cursorFor(page.last()->createdAt);
     }
@@ -481,6 +458,9 @@ void ChatController::handleDeleted(const Json &payload) {
     const auto id = optionalText(payload, "id");
     if (!id)
         return;
+    // A page on its way may still hold the message.
+    if (m_catchUpInFlight)
+        m_deletedDuringCatchUp.insert(*id);
     replaceState(m_state.copyWith({.messages = without(m_state.messages, *id)}));
 }
 

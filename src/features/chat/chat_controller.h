@@ -2,10 +2,12 @@
 
 #include "chat_state.h"
 #include "core/ws_client.h"
+#include "message_merge.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -75,7 +77,7 @@ private:
     void connectWs();
     void onWsConnected();
     QCoro::Task<void> catchUp();
-    QCoro::Task<std::optional<MessageList>> newestUntilKnown();
+    QCoro::Task<std::optional<NewestPages>> newestUntilKnown();
     void onWsEvent(const WsEvent &event);
 
     ChatMessagePtr placeholder(QString content, QString type,
@@ -111,10 +113,9 @@ private:
     std::optional<QString> m_token;
     qint64 m_lastTypingSentAt = 0;
     bool m_olderInFlight = false;
-    // Handshakes of the current connection; every one after the first follows a lost connection.
-    int m_handshakes = 0;
     bool m_catchUpInFlight = false;
     bool m_catchUpAgain = false;
+    QSet<QString> m_deletedDuringCatchUp;
     bool m_sending = false;
     bool m_disposed = false;
     bool m_connectionInterrupted = false;

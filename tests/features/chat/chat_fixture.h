@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <array>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -49,6 +50,21 @@ inline QByteArray bytes(const Json &value) {
 inline ScriptedHttpServer::Answer answer(const Json &body, int status = 200,
                                          std::chrono::milliseconds delay = 0ms) {
     return ScriptedHttpServer::Answer{.status = status, .body = bytes(body), .delay = delay};
+}
+
+// The newest page (asked for without a cursor: the first load and every catch-up) and the older
+// pages (asked for with one) answered from queues of their own; the last answer of each stays.
+inline void scriptPages(ScriptedHttpServer &http, QList<ScriptedHttpServer::Answer> newest,
+                        QList<ScriptedHttpServer::Answer> older = {}) {
+    auto queues = std::make_shared<std::array<QList<ScriptedHttpServer::Answer>, 2>>();
+    (*queues)[0] = std::move(newest);
+    (*queues)[1] = std::move(older);
+    http.script("GET", "/chats/c1/messages", [queues](const ScriptedHttpServer::Request &request) {
+        auto &queue = (*queues)[request.query.contains("before") ? 1 : 0];
+        if (queue.isEmpty())
+            return ScriptedHttpServer::Answer{.status = 404};
+        return queue.size() > 1 ? queue.takeFirst() : queue.first();
+    });
 }
 
 inline QString frame(const char *type, const Json &payload) {
@@ -96,12 +112,16 @@ struct ChatFixture {
         return *controller;
     }
 
-    // Opened, first page shown and subscribed.
+    // Opened, first page shown, subscribed and caught up.
     ChatController &openLoaded(const Json &page) {
         http.script("GET", "/chats/c1/messages", {answer(page)});
         http.script("PUT", "/chats/c1/read", {answer(Json::object())});
         auto &opened = open();
-        if (!QTest::qWaitFor([this] { return ws.frames().size() == 1; }, kWaitMs))
+        if (!QTest::qWaitFor(
+                [this] {
+                    return ws.frames().size() == 1 && http.calls("GET", "/chats/c1/messages") == 2;
+                },
+                kWaitMs))
             qFatal("the conversation did not subscribe");
         return opened;
     }

@@ -34,19 +34,22 @@ struct ChatScreenFixture {
         return qobject_cast<ChatScreenState *>(router().currentViewModel());
     }
 
-    // Opened with this page and metadata, the page shown, the user id read and subscribed.
+    // Opened with this page and metadata, the page shown, the user id read, subscribed and
+    // caught up.
     ChatScreenState *open(const Json &page = pageJson(3),
                           const Json &chat = Json{{"id", "c1"}, {"type", "direct"}}) {
         http.script("GET", "/chats/c1/messages", {answer(page)});
         http.script("GET", "/chats/c1", {answer(chat)});
         const auto subscriptions = ws.frames().size();
         const int metadataCalls = http.calls("GET", "/chats/c1");
+        const int pageCalls = http.calls("GET", "/chats/c1/messages");
         auto *screen = push();
         if (!screen || !QTest::qWaitFor(
                            [&] {
                                return screen->ownUserKnown() &&
                                       screen->body() != ChatScreenState::Body::Loading &&
                                       ws.frames().size() == subscriptions + 1 &&
+                                      http.calls("GET", "/chats/c1/messages") == pageCalls + 2 &&
                                       http.calls("GET", "/chats/c1") == metadataCalls + 1;
                            },
                            kWaitMs))

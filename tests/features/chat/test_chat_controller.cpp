@@ -12,6 +12,28 @@ QString queryOf(const ScriptedHttpServer::Request &request) {
     return QUrl::fromPercentEncoding(request.query);
 }
 
+// Messages m<newest> down to m<oldest>, without those in `missing`; as in pageJson(n), the even
+// ones are the user's own.
+Json pageFrom(int newest, int oldest, const QList<int> &missing = {}) {
+    Json page = Json::array();
+    for (int i = newest; i >= oldest; --i) {
+        if (!missing.contains(i))
+            page.push_back(messageJson(QStringLiteral("m%1").arg(i),
+                                       i % 2 == 0 ? QStringLiteral("me") : QStringLiteral("u2"),
+                                       i));
+    }
+    return page;
+}
+
+QStringList idsFrom(int newest, int oldest, const QList<int> &missing = {}) {
+    QStringList ids;
+    for (int i = newest; i >= oldest; --i) {
+        if (!missing.contains(i))
+            ids.append(QStringLiteral("m%1").arg(i));
+    }
+    return ids;
+}
+
 } // namespace
 
 class TestChatController : public QObject {
@@ -26,8 +48,10 @@ private slots:
     void closingDuringTheFirstLoadChangesNothing();
     void retryAfterAFailedLoadLeavesOneConnection();
     void subscribesAfterEveryHandshakeWithTheTokenStoredThen();
+    void theFirstSubscriptionCatchesUpWithTheGap();
     void aReconnectCatchesUpWithTheNewestMessages_data();
     void aReconnectCatchesUpWithTheNewestMessages();
+    void changesThatComeWhileACatchUpWaitsAreKept();
     void noSessionLoadsWithoutConnecting();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
@@ -46,7 +70,7 @@ private slots:
 
 void TestChatController::pagesBackUntilAShortPage() {
     ChatFixture f;
-    f.http.script("GET", "/chats/c1/messages", {answer(pageJson(30)), answer(Json::array())});
+    scriptPages(f.http, {answer(pageJson(30))}, {answer(Json::array())});
     f.open();
     // Loading older messages during the first load does nothing.
     await(f.controller->loadOlder());
@@ -56,21 +80,22 @@ void TestChatController::pagesBackUntilAShortPage() {
     QCOMPARE(state.messages.first()->id, QStringLiteral("m29"));
     QVERIFY(state.hasMore);
     QCOMPARE(state.error, std::nullopt);
-    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 1);
     QCOMPARE(queryOf(f.http.received().first()), QStringLiteral("limit=50"));
+    // The catch-up after the subscription.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
 
     await(f.controller->loadOlder());
     const auto requests = f.http.received("GET", "/chats/c1/messages");
-    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.size(), 3);
     // Right before the oldest loaded message (10:00:00.250), not before its second: a message
     // sent earlier in that second is on the older page too.
-    QCOMPARE(queryOf(requests[1]), QStringLiteral("before=2024-03-01T10:00:00.250Z&limit=50"));
+    QCOMPARE(queryOf(requests[2]), QStringLiteral("before=2024-03-01T10:00:00.250Z&limit=50"));
     QVERIFY(!f.controller->state().hasMore);
     QVERIFY(!f.controller->state().loadingOlder);
     QCOMPARE(f.controller->state().messages.size(), 30);
 
     await(f.controller->loadOlder());
-    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 2);
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 3);
     // Opening a conversation does not mark it read.
     QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 0);
     QVERIFY(f.modelMatchesState());
@@ -78,8 +103,8 @@ void TestChatController::pagesBackUntilAShortPage() {
 
 void TestChatController::aFullOlderPageOfKnownIdsAddsNothing() {
     ChatFixture f;
-    f.http.script("GET", "/chats/c1/messages",
-                  {answer(pageJson(50, 100)), answer(pageJson(50, 100)), answer(pageJson(50))});
+    scriptPages(f.http, {answer(pageJson(50, 100))},
+                {answer(pageJson(50, 100)), answer(pageJson(50))});
     f.open();
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
     const QStringList first = idsOf(f.controller->state());
@@ -120,9 +145,10 @@ void TestChatController::cursorIsTheOldestMessagesTimeInUtc() {
     ChatFixture f;
     Json page = pageJson(2);
     page[1]["created_at"] = toStd(createdAt);
-    f.http.script("GET", "/chats/c1/messages", {answer(page), answer(Json::array())});
+    scriptPages(f.http, {answer(page)}, {answer(Json::array())});
     f.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    // The first page and the catch-up after the subscription.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
     await(f.controller->loadOlder());
     QUrlQuery query(QString::fromLatin1(f.http.received().last().query));
     QCOMPARE(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded), cursor);
@@ -130,17 +156,18 @@ void TestChatController::cursorIsTheOldestMessagesTimeInUtc() {
 
 void TestChatController::failedOlderPageIsSilentAndAskedAgain() {
     ChatFixture f;
-    f.http.script("GET", "/chats/c1/messages",
-                  {answer(pageJson(50)), answer(Json::object(), 500), answer(pageJson(10, 60))});
+    scriptPages(f.http, {answer(pageJson(50))},
+                {answer(Json::object(), 500), answer(pageJson(10, 60))});
     f.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    // The first page and the catch-up after the subscription.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
 
     // Only one older page is fetched at a time.
     auto running = f.controller->loadOlder();
     QVERIFY(f.controller->state().loadingOlder);
     await(f.controller->loadOlder());
     await(std::move(running));
-    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 2);
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 3);
     const ChatState &failed = f.controller->state();
     QVERIFY(!failed.loadingOlder);
     QVERIFY(failed.hasMore);
@@ -150,7 +177,8 @@ void TestChatController::failedOlderPageIsSilentAndAskedAgain() {
 
     await(f.controller->loadOlder());
     const auto requests = f.http.received("GET", "/chats/c1/messages");
-    QCOMPARE(requests[2].query, requests[1].query);
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[3].query, requests[2].query);
     QCOMPARE(f.controller->state().messages.size(), 60);
     QVERIFY(!f.controller->state().hasMore);
 }
@@ -223,7 +251,27 @@ void TestChatController::subscribesAfterEveryHandshakeWithTheTokenStoredThen() {
         QCOMPARE(text, QStringLiteral(R"({"type":"subscribe","chat_id":"c1"})"));
 }
 
+// The newest page and, when the conversation holds more, older ones: the catch-up on the first
+// subscription brings what was sent in the gap between the first page and the subscription.
+void TestChatController::theFirstSubscriptionCatchesUpWithTheGap() {
+    ChatFixture f;
+    // In the gap u2 sent m3 and deleted m0.
+    scriptPages(f.http, {answer(pageJson(3)), answer(pageFrom(3, 1))});
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()), (QStringList{"m3", "m2", "m1"}),
+                              kWaitMs);
+    QCOMPARE(f.ws.frames().size(), 1);
+    // The missed message is read as if it had come live.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), 1, kWaitMs);
+    QVERIFY(f.modelMatchesState());
+    // One page more, not one per state change.
+    QTest::qWait(200);
+    QCOMPARE(f.http.calls("GET", "/chats/c1/messages"), 2);
+}
+
 void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
+    QTest::addColumn<Json>("listed");
     QTest::addColumn<QList<Json>>("catchUpPages");
     QTest::addColumn<int>("catchUpStatus");
     QTest::addColumn<bool>("sendInFlight");
@@ -232,34 +280,42 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     QTest::addColumn<ReceiptStatus>("newestStatus");
     QTest::addColumn<int>("readMarks");
 
-    // Listed before the drop: m3 (newest, from u2) to m0.
+    // Listed before the drop, unless a row says otherwise: m3 (newest, from u2) to m0.
+    const Json four = pageJson(4);
     Json edited = messageJson(QStringLiteral("m3"), QStringLiteral("u2"), 3);
     edited["content"] = "changed";
     edited["read"] = true;
     QTest::newRow("missed messages come in front")
-        << QList<Json>{pageJson(4, 2)} << 200 << false
-        << QStringList{"m5", "m4", "m3", "m2", "m1", "m0"} << "text m5" << ReceiptStatus::delivered
-        << 1;
-    QTest::newRow("known messages are updated in place, nothing doubled")
-        << QList<Json>{Json::array({edited, messageJson(QStringLiteral("m2"), "me", 2)})} << 200
-        << false << QStringList{"m3", "m2", "m1", "m0"} << "changed" << ReceiptStatus::read << 0;
-    QTest::newRow("a send in flight keeps its placeholder in front")
-        << QList<Json>{pageJson(3, 2)} << 200 << true
-        << QStringList{"local", "m4", "m3", "m2", "m1", "m0"} << "text m4"
-        << ReceiptStatus::delivered << 0;
-    // A full page of unknown messages: older pages follow until one reaches a listed message.
-    QStringList all;
-    for (int i = 100; i >= 0; --i)
-        all.append(QStringLiteral("m%1").arg(i));
-    QTest::newRow("an outage longer than a page leaves no hole")
-        << QList<Json>{pageJson(50, 51), pageJson(48, 3)} << 200 << false << all << "text m100"
+        << four << QList<Json>{pageFrom(5, 0)} << 200 << false << idsFrom(5, 0) << "text m5"
         << ReceiptStatus::delivered << 1;
-    QTest::newRow("a failed catch-up leaves the list as it was")
-        << QList<Json>{Json::object()} << 500 << false << QStringList{"m3", "m2", "m1", "m0"}
+    QTest::newRow("known messages are updated in place, nothing doubled")
+        << four
+        << QList<Json>{Json::array({edited, pageJson(3)[0], pageJson(3)[1], pageJson(3)[2]})} << 200
+        << false << idsFrom(3, 0) << "changed" << ReceiptStatus::read << 0;
+    QTest::newRow("a message deleted meanwhile goes")
+        << four << QList<Json>{pageFrom(3, 0, {2})} << 200 << false << idsFrom(3, 0, {2})
         << "text m3" << ReceiptStatus::delivered << 0;
+    QTest::newRow("a short page reaches the first message: all it lacks was deleted")
+        << four << QList<Json>{pageFrom(4, 3)} << 200 << false << idsFrom(4, 3) << "text m4"
+        << ReceiptStatus::delivered << 0;
+    // A full page reaches back to m4 only: m3 to m0 may or may not be there still.
+    QTest::newRow("listed messages older than the pages reach stay")
+        << pageJson(50) << QList<Json>{pageFrom(54, 4, {10})} << 200 << false
+        << idsFrom(54, 0, {10}) << "text m54" << ReceiptStatus::delivered << 1;
+    QTest::newRow("a send in flight keeps its placeholder in front")
+        << four << QList<Json>{pageFrom(4, 2)} << 200 << true
+        << (QStringList{"local"} + idsFrom(4, 2)) << "text m4" << ReceiptStatus::delivered << 0;
+    // A full page of unknown messages: older pages follow until one reaches a listed message.
+    QTest::newRow("an outage longer than a page leaves no hole")
+        << four << QList<Json>{pageFrom(100, 51), pageFrom(50, 1)} << 200 << false
+        << idsFrom(100, 0) << "text m100" << ReceiptStatus::delivered << 1;
+    QTest::newRow("a failed catch-up leaves the list as it was")
+        << four << QList<Json>{Json::object()} << 500 << false << idsFrom(3, 0) << "text m3"
+        << ReceiptStatus::delivered << 0;
 }
 
 void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
+    QFETCH(Json, listed);
     QFETCH(QList<Json>, catchUpPages);
     QFETCH(int, catchUpStatus);
     QFETCH(bool, sendInFlight);
@@ -269,14 +325,17 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     QFETCH(int, readMarks);
     // Long time-outs: a held send stays in flight for the whole test.
     ChatFixture f({60s, 60s});
-    QList<ScriptedHttpServer::Answer> pages{answer(pageJson(4))};
-    for (const Json &page : catchUpPages)
-        pages.append(answer(page, catchUpStatus));
-    f.http.script("GET", "/chats/c1/messages", pages);
+    // The first page, the same again for the catch-up of the first subscription, then the
+    // catch-up's pages after the drop.
+    QList<ScriptedHttpServer::Answer> older;
+    for (const Json &page : catchUpPages.mid(1))
+        older.append(answer(page, catchUpStatus));
+    scriptPages(f.http, {answer(listed), answer(listed), answer(catchUpPages[0], catchUpStatus)},
+                older);
     f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
     f.http.script("POST", "/chats/c1/messages", {{.hold = true}});
     f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
     if (sendInFlight) {
         QCoro::connect(f.controller->send(QStringLiteral("on its way")), f.controller.get(), [] {});
         QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
@@ -284,28 +343,56 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
 
     f.ws.closeConnections();
     QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"),
-                              1 + int(catchUpPages.size()), kWaitMs);
+                              2 + int(catchUpPages.size()), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages[sendInFlight ? 1 : 0]->content,
+                              newestContent, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()).size(), expected.size(), kWaitMs);
     QStringList ids = idsOf(f.controller->state());
     if (sendInFlight && ids.first().startsWith(QStringLiteral("local-")))
         ids.first() = QStringLiteral("local");
     QCOMPARE(ids, expected);
-    // The page's copy of a listed message arrives without changing the rows.
-    const int newest = sendInFlight ? 1 : 0;
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages[newest]->content, newestContent,
-                              kWaitMs);
-    QCOMPARE(f.controller->state().messages[newest]->status, newestStatus);
+    QCOMPARE(f.controller->state().messages[sendInFlight ? 1 : 0]->status, newestStatus);
     QVERIFY(f.modelMatchesState());
     QVERIFY(f.controller->state().hasMore);
     QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), readMarks, kWaitMs);
 
-    // The first handshake loaded nothing beyond the first page; the catch-up starts from the
-    // newest page and goes back by the cursor of the oldest message it received.
+    // The catch-up starts from the newest page and goes back by the cursor of the oldest
+    // message it received.
     const auto requests = f.http.received("GET", "/chats/c1/messages");
-    QCOMPARE(requests.size(), 1 + catchUpPages.size());
-    QVERIFY(!queryOf(requests[1]).contains(QStringLiteral("before")));
+    QCOMPARE(requests.size(), 2 + catchUpPages.size());
+    QVERIFY(!queryOf(requests[2]).contains(QStringLiteral("before")));
     if (catchUpPages.size() > 1)
-        QVERIFY(queryOf(requests[2]).contains(QStringLiteral("before=2024-03-01T10:51:00.250Z")));
+        QVERIFY(queryOf(requests[3]).contains(QStringLiteral("before=2024-03-01T10:51:00.250Z")));
+}
+
+// Live events that come while a catch-up's page is on its way are newer than the page.
+void TestChatController::changesThatComeWhileACatchUpWaitsAreKept() {
+    ChatFixture f;
+    // Made before the events below: m4 still there, m3 not yet edited, m2 not yet deleted; and
+    // m1 edited.
+    Json page = pageJson(5);
+    page[3]["content"] = "edited on the server";
+    scriptPages(f.http, {answer(pageJson(4)), answer(page, 200, 800ms)});
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    Json editedLive = messageJson(QStringLiteral("m3"), QStringLiteral("u2"), 3);
+    editedLive["content"] = "edited live";
+    f.ws.sendText(frame("message.new", messageJson(QStringLiteral("m4"), QStringLiteral("u2"), 4)));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "m4"}}));
+    f.ws.sendText(frame("message.new", messageJson(QStringLiteral("n1"), QStringLiteral("u2"), 9)));
+    f.ws.sendText(frame("message.edited", editedLive));
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "m2"}}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages[2]->content, "edited on the server",
+                              kWaitMs);
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"n1", "m3", "m1", "m0"}));
+    QCOMPARE(f.controller->state().messages[1]->content, QStringLiteral("edited live"));
+    QVERIFY(f.modelMatchesState());
+    // The two live messages from u2; the page brought none that was not seen.
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), 2, kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 2);
 }
 
 void TestChatController::noSessionLoadsWithoutConnecting() {

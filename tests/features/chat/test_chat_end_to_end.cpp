@@ -93,6 +93,7 @@ class TestChatEndToEnd : public QObject {
 private slots:
     void twoUsersTalkInOneChat();
     void aMessageSentWhileTheConnectionIsDownArrivesOnce();
+    void aMessageSentBeforeTheFirstSubscriptionArrives();
 };
 
 void TestChatEndToEnd::twoUsersTalkInOneChat() {
@@ -163,6 +164,35 @@ void TestChatEndToEnd::aMessageSentWhileTheConnectionIsDownArrivesOnce() {
     QVERIFY(seesTyping(a, b));
     QTRY_COMPARE_WITH_TIMEOUT(b.state().messages.first()->status, ReceiptStatus::read, kWaitMs);
     QCOMPARE(copiesOf(a.state(), id), 1);
+    QCOMPARE(a.state().messages.size(), 1);
+}
+
+// Ann's realtime connection waits at the relay while Bob writes: his message comes after her
+// first page and before her subscription.
+void TestChatEndToEnd::aMessageSentBeforeTheFirstSubscriptionArrives() {
+    TwoUsers users;
+    QVERIFY(users.ready());
+    TcpRelay relay(users.server.port());
+    Participant a(relay.url(), users.ann, users.chatId);
+    // The connection is opened right after the first page is shown.
+    QObject::connect(a.controller.get(), &ChatController::stateChanged, &relay,
+                     [&relay, held = false](const ChatState &, const ChatState &next) mutable {
+                         if (!held && !next.initialLoading) {
+                             held = true;
+                             relay.setHolding(true);
+                         }
+                     });
+    QTRY_COMPARE_WITH_TIMEOUT(relay.heldCount(), 1, kWaitMs);
+    QVERIFY(a.state().messages.isEmpty());
+
+    const auto sent =
+        users.server.post(QStringLiteral("/chats/%1/messages").arg(users.chatId),
+                          olvista::test::Json{{"content", "in the gap"}}, users.bob.access);
+    const QString id = olvista::test::text(sent.json["id"]);
+    QVERIFY(!id.isEmpty());
+    relay.setHolding(false);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOf(a.state(), id), 1, kWaitMs);
+    QCOMPARE(a.state().messages.first()->content, QStringLiteral("in the gap"));
     QCOMPARE(a.state().messages.size(), 1);
 }
 

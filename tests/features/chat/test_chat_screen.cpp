@@ -193,10 +193,11 @@ private slots:
 
     void newMessagesAreFollowedOnlyAtTheNewestEnd() {
         ChatScreenFixture f;
-        f.http.script("GET", "/chats/c1/messages", {answer(pageJson(50)), answer(pageJson(10))});
+        scriptPages(f.http, {answer(pageJson(50))}, {answer(pageJson(10))});
         f.http.script("GET", "/chats/c1", {answer(Json{{"type", "direct"}})});
         auto *screen = f.push();
-        QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+        // The first page and the catch-up after the subscription.
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
         QSignalSpy scrolls(screen, &ChatScreenState::scrollToBottomRequested);
 
         // Reading history: an arriving message starts no scrolling.
@@ -206,7 +207,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()).first(), QString("n1"),
                                   kWaitMs);
         QCOMPARE(scrolls.size(), 0);
-        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), 1);
+        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), 2);
 
         // Within 40 of the newest end the next one is followed.
         screen->listScrolled(40, 2000);
@@ -217,12 +218,12 @@ private slots:
         // Within 120 of the oldest end the next older page is asked for, once.
         screen->listScrolled(1879, 2000);
         QTest::qWait(50);
-        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), 1);
+        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), 2);
         screen->listScrolled(1880, 2000);
         screen->listScrolled(1990, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->hasMore(), kWaitMs);
         const auto pages = f.http.received("GET", "/chats/c1/messages");
-        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.size(), 3);
         QVERIFY(pages.last().query.startsWith("before="));
     }
 

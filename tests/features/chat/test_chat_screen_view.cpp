@@ -27,7 +27,13 @@ struct ChatView {
         if (!app.start())
             return false;
         app.router().push(QStringLiteral("/chat/c1"));
-        return QTest::qWaitFor([this] { return ws.frames().size() == 1 && list(); }, kWaitMs);
+        // Subscribed, and caught up with what came meanwhile.
+        return QTest::qWaitFor(
+            [this] {
+                return ws.frames().size() == 1 && list() &&
+                       http.calls("GET", "/chats/c1/messages") == 2;
+            },
+            kWaitMs);
     }
 
     QQuickItem *list() const { return app.find("messageList"); }
@@ -115,7 +121,7 @@ private slots:
         QVERIFY(!view.all("olderSpinner").isEmpty());
         QTest::keyClick(view.app.window, Qt::Key_PageUp);
         QTest::qWait(100);
-        QCOMPARE(view.http.calls("GET", "/chats/c1/messages"), 1);
+        QCOMPARE(view.http.calls("GET", "/chats/c1/messages"), 2);
         QCOMPARE(view.offset(), 0.0);
     }
 
@@ -167,9 +173,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 40, kWaitMs);
 
         // Page Up all the way reaches the oldest end, which asks for the older page.
-        for (int i = 0; i < 20 && view.http.calls("GET", "/chats/c1/messages") < 2; ++i)
+        for (int i = 0; i < 20 && view.http.calls("GET", "/chats/c1/messages") < 3; ++i)
             QTest::keyClick(view.app.window, Qt::Key_PageUp);
-        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("GET", "/chats/c1/messages"), 3, kWaitMs);
         QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 0.5, kWaitMs);
     }

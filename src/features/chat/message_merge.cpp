@@ -1,0 +1,80 @@
+#include "message_merge.h"
+
+#include <algorithm>
+
+namespace {
+
+bool sameMessage(const ChatMessage &a, const ChatMessage &b) {
+    return a.id == b.id && a.chatId == b.chatId && a.senderId == b.senderId &&
+           a.content == b.content && a.createdAt == b.createdAt && a.editedAt == b.editedAt &&
+           a.status == b.status && a.type == b.type && a.mediaUrl == b.mediaUrl &&
+           a.mediaDuration == b.mediaDuration;
+}
+
+// The server's times strictly increase within a conversation, so every message at or after the
+// oldest one of the pages is in them unless it was deleted.
+bool coveredBy(const NewestPages &newest, const ChatMessage &message) {
+    if (isPlaceholder(message))
+        return false;
+    if (newest.reachesStart)
+        return true;
+    return !newest.messages.isEmpty() &&
+           message.createdAt.microsSinceEpoch >= newest.messages.last()->createdAt.microsSinceEpoch;
+}
+
+} // namespace
+
+bool isPlaceholder(const ChatMessage &message) {
+    return message.id.startsWith(QLatin1String("local-"));
+}
+
+ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr &known) {
+    const bool furtherAlong = known && known->status > incoming.status;
+    return std::make_shared<const ChatMessage>(furtherAlong ? incoming.copyWith(known->status)
+                                                            : incoming);
+}
+
+std::optional<MessageList> caughtUp(const MessageList &current, const MessageList &listedAtRequest,
+                                    const NewestPages &newest,
+                                    const QSet<QString> &deletedMeanwhile) {
+    // Copies still listed as they were when the pages were asked for: the pages are as new.
+    QSet<const ChatMessage *> untouched;
+    untouched.reserve(listedAtRequest.size());
+    for (const auto &message : listedAtRequest)
+        untouched.insert(message.get());
+
+    MessageList messages = current;
+    bool changed = false;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const ChatMessagePtr &listed = messages[i];
+        if (untouched.contains(listed.get()) && coveredBy(newest, *listed) &&
+            newest.messages.indexOf(listed->id) < 0) {
+            messages.removeAt(i);
+            changed = true;
+        }
+    }
+
+    qsizetype insertAt = 0;
+    while (insertAt < messages.size() && isPlaceholder(*messages[insertAt]))
+        ++insertAt;
+    for (const auto &message : newest.messages) {
+        if (deletedMeanwhile.contains(message->id))
+            continue;
+        const qsizetype known = messages.indexOf(message->id);
+        if (known < 0) {
+            messages.insert(insertAt++, message);
+            changed = true;
+            continue;
+        }
+        const ChatMessagePtr &listed = messages[known];
+        if (untouched.contains(listed.get())) {
+            ChatMessagePtr updated = keepingReceipt(*message, listed);
+            if (!sameMessage(*updated, *listed)) {
+                messages.replace(known, std::move(updated));
+                changed = true;
+            }
+        }
+        insertAt = std::max(insertAt, known + 1);
+    }
+    return changed ? std::optional(std::move(messages)) : std::nullopt;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "message_list.h"
+
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// The newest messages as the server lists them once a subscription has taken effect, newest
+// first, over one or more pages.
+struct NewestPages {
+    MessageList messages;
+    // The last page was short: the pages reach back to the conversation's first message.
+    bool reachesStart = false;
+};
+
+// A message the client shows before the server has accepted it.
+bool isPlaceholder(const ChatMessage &message);
+
+// A message's receipt never goes back: a read mark that arrived over the socket stays when an
+// older copy of the message (an answer, a page) comes later.
+ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr &known);
+
+// `current` brought up to date with pages that were asked for when the list was
+// `listedAtRequest`. Within the time the pages cover, a listed message they lack was deleted and
+// goes, and a listed copy gives way to the page's (an edit); older messages stay as they are.
+// What changed while the pages were on their way (live events, answers to sends, placeholders,
+// the ids in `deletedMeanwhile`) is newer than the pages and is kept. New messages go right
+// after the newer message before them in the pages, or in front behind the placeholders; nothing
+// listed moves. None when nothing changes.
+std::optional<MessageList> caughtUp(const MessageList &current, const MessageList &listedAtRequest,
+                                    const NewestPages &newest,
+                                    const QSet<QString> &deletedMeanwhile);
