@@ -238,15 +238,15 @@ private slots:
     void aFailedOlderPageIsAskedForAgainAtTheOldestEnd() {
         QFETCH(bool, staysAtOldest);
         ChatScreenFixture f;
-        f.http.script(
-            "GET", "/chats/c1/messages",
-            {answer(pageJson(50, 100)), answer(Json::object(), 500), answer(pageJson(10))});
+        scriptPages(f.http, {answer(pageJson(50, 100))},
+                    {answer(Json::object(), 500), answer(pageJson(10))});
         f.http.script("GET", "/chats/c1", {answer(Json{{"type", "direct"}})});
         auto *screen = f.push();
-        QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+        // The first page and the catch-up after the subscription.
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.received("GET", "/chats/c1/messages").size(), 2, kWaitMs);
 
         screen->listScrolled(1990, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.http.received("GET", "/chats/c1/messages").size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.received("GET", "/chats/c1/messages").size(), 3, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().state().loadingOlder, kWaitMs);
         if (!staysAtOldest)
             screen->listScrolled(300, 2000);
@@ -258,7 +258,7 @@ private slots:
             QTest::qWait(waitMs);
             QVERIFY(screen->hasMore());
         }
-        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), staysAtOldest ? 3 : 2);
+        QCOMPARE(f.http.received("GET", "/chats/c1/messages").size(), staysAtOldest ? 4 : 3);
     }
 
     void theListModelStaysConsistentWhileLiveEventsArrive() {
