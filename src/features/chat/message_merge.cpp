@@ -11,15 +11,15 @@ bool sameMessage(const ChatMessage &a, const ChatMessage &b) {
            a.mediaDuration == b.mediaDuration;
 }
 
-// The server's times strictly increase within a conversation, so every message at or after the
-// oldest one of the pages is in them unless it was deleted.
+// Every message newer than the oldest one of the pages is in them unless it was deleted. One as
+// old as that one may have been left out of a full page, as two messages can share a time.
 bool coveredBy(const NewestPages &newest, const ChatMessage &message) {
     if (isPlaceholder(message))
         return false;
     if (newest.reachesStart)
         return true;
     return !newest.messages.isEmpty() &&
-           message.createdAt.microsSinceEpoch >= newest.messages.last()->createdAt.microsSinceEpoch;
+           message.createdAt.microsSinceEpoch > newest.messages.last()->createdAt.microsSinceEpoch;
 }
 
 } // namespace

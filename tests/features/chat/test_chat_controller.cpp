@@ -302,6 +302,14 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     QTest::newRow("listed messages older than the pages reach stay")
         << pageJson(50) << QList<Json>{pageFrom(54, 4, {10})} << 200 << false
         << idsFrom(54, 0, {10}) << "text m54" << ReceiptStatus::delivered << 1;
+    // m4t was sent in the same millisecond as m4, the oldest of a full page, and left out of it.
+    Json tied = pageJson(50);
+    tied.insert(tied.begin() + 46, messageJson(QStringLiteral("m4t"), QStringLiteral("u2"), 4));
+    QStringList tiedAfter = idsFrom(53, 0);
+    tiedAfter.insert(tiedAfter.indexOf(QStringLiteral("m4")) + 1, QStringLiteral("m4t"));
+    QTest::newRow("a message as old as the pages' oldest but left out of them stays")
+        << tied << QList<Json>{pageFrom(53, 4)} << 200 << false << tiedAfter << "text m53"
+        << ReceiptStatus::delivered << 1;
     QTest::newRow("a send in flight keeps its placeholder in front")
         << four << QList<Json>{pageFrom(4, 2)} << 200 << true
         << (QStringList{"local"} + idsFrom(4, 2)) << "text m4" << ReceiptStatus::delivered << 0;
