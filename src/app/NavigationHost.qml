@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 
 // The router's stack drawn as views: one at a time in a narrow window, or the conversations list
