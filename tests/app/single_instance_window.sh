@@ -127,5 +127,8 @@ done
 "$client" >"$work/third.log" 2>&1 &
 pids+=($!)
 visible_windows 1 >/dev/null || fail "no window after the running client was killed"
-[[ $(count_windows) == 1 ]] || fail "$(count_windows) client windows after a restart"
+# Not two windows. A search right after the window first appears can miss it for a moment (seen
+# on a loaded machine: shown, not found, shown), so only a second window fails here.
+count=$(count_windows)
+(( count <= 1 )) || fail "$count client windows after a restart"
 echo "PASS"
