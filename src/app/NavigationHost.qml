@@ -134,13 +134,18 @@ Item {
         // Escape that the view left alone (a recording takes it first) returns to the list.
         Keys.onEscapePressed: host.activate(host.views[0])
 
-        CenteredMessage {
-            objectName: "placeholder"
+        // Built only when first needed: most starts show a single view.
+        Loader {
             anchors.centerIn: parent
             width: parent.width - 48
-            visible: host.layout.placeholderShown
-            iconName: "forum"
-            title: qsTr("Select a conversation")
+            active: host.layout.placeholderShown
+            visible: active
+
+            sourceComponent: CenteredMessage {
+                objectName: "placeholder"
+                iconName: "forum"
+                title: qsTr("Select a conversation")
+            }
         }
     }
 
