@@ -1,7 +1,6 @@
 #include "app/app_identity.h"
 #include "app/olvista_app.h"
 #include "app/single_instance.h"
-#include "app/startup_status_reader.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/session_storage.h"
 
@@ -23,9 +22,7 @@ QCoro::Task<void> startOrExit(SingleInstance &instance, OlvistaApp &olvista) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &olvista,
                      &OlvistaApp::raiseWindow);
     try {
-        StartupStatusReader reader([] { return std::make_shared<KeychainStore>(); });
-        co_await olvista.start(std::make_shared<SessionStorage>(std::make_shared<KeychainStore>()),
-                               reader.status());
+        co_await olvista.start(std::make_shared<SessionStorage>(std::make_shared<KeychainStore>()));
     } catch (const std::exception &) {
         QCoreApplication::exit(1);
     }

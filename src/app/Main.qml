@@ -10,10 +10,11 @@ ApplicationWindow {
     required property PaneLayout panes
 
     // Size and place come from the start-up as initial properties: the remembered ones, or a
-    // desktop default. The start-up shows the window once its first view is in place.
+    // desktop default.
     title: "Olvista"
     minimumWidth: 360
     minimumHeight: 520
+    visible: true
     color: Theme.current.viewBackground
 
     Material.theme: Theme.current.dark ? Material.Dark : Material.Light

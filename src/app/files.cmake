@@ -3,7 +3,6 @@ target_sources(olvista_lib PRIVATE
     app/routes.h app/routes.cpp
     app/sign_out_watch.h app/sign_out_watch.cpp
     app/olvista_app.h app/olvista_app.cpp
-    app/startup_status_reader.h app/startup_status_reader.cpp
     app/platform_setup.h app/platform_setup.cpp
     app/app_identity.h app/app_identity.cpp
     app/single_instance.h app/single_instance.cpp

@@ -42,61 +42,53 @@ OlvistaApp::~OlvistaApp() {
 
 QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
                                     Registry::Overrides overrides) {
-    auto status = startupStatus(*storage);
-    return start(std::move(storage), std::move(status), std::move(overrides));
-}
-
-QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
-                                    QCoro::Task<AuthStatus> status, Registry::Overrides overrides) {
     QPointer self(this);
-    // The window is built, hidden, while the stored session is read, and shown once its first
-    // view is in place.
+    // The root view and the sign-in view compile on the engine's loader thread while the secure
+    // store answers.
+    auto reading = startupStatus(*storage);
     prepareEngine();
+    const auto status = co_await std::move(reading);
+    if (!self)
+        co_return;
+
     overrides.sessionStorage = std::move(storage);
+    overrides.initialStatus = status;
     m_registry = std::make_unique<Registry>(std::move(overrides));
+
     auto &router = m_registry->routerProvider();
     m_panes = std::make_unique<PaneLayout>(router, m_windowSettings);
     // The window is created at its remembered place rather than moved there once shown.
     auto properties = m_placement.restoredProperties();
-    const auto visibility =
-        properties.take(QStringLiteral("visibility")).value<QWindow::Visibility>();
     properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
     properties.insert(QStringLiteral("panes"), QVariant::fromValue(m_panes.get()));
     m_engine->setInitialProperties(properties);
     m_engine->load(rootView());
     if (!window())
         throw std::runtime_error("the root view could not be loaded");
-
-    const auto initialStatus = co_await std::move(status);
-    if (!self)
-        co_return;
-    m_registry->setInitialStatus(initialStatus);
     m_placement.track(window());
     reportFirstFrameWhenAsked(qobject_cast<QQuickWindow *>(window()));
     // Navigating before control returns to the event loop puts the first view in place before
     // the first frame is drawn.
     router.start();
-    window()->setVisibility(visibility == QWindow::Maximized ? visibility : QWindow::Windowed);
     m_precompiled.clear();
     emit started();
 }
 
 void OlvistaApp::prepareEngine() {
+    // Formats and icons must be in place before the first view is built.
+    useFixedLocale();
+    iconFontFamily();
     // The style is fixed for the life of the process once any view is loaded.
     const auto style = QStringLiteral("Material");
     if (QQuickStyle::name() != style)
         QQuickStyle::setStyle(style);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    // The root view and then the sign-in view compile on the engine's loader thread meanwhile. The
-    // conversations list is not compiled ahead: a signed-out start would keep it in memory for
-    // nothing (about 0.9 MiB).
+    // The conversations list is not compiled ahead: a signed-out start would keep it in memory
+    // for nothing (about 0.9 MiB).
     for (const auto &view : {rootView(), loginView()})
         m_precompiled.push_back(
             std::make_unique<QQmlComponent>(m_engine.get(), view, QQmlComponent::Asynchronous));
-    // Formats and icons must be in place before the first view is built.
-    useFixedLocale();
-    iconFontFamily();
 }
 
 QWindow *OlvistaApp::window() const {

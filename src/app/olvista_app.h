@@ -18,8 +18,8 @@ class QWindow;
 // A store that cannot be read starts signed out.
 QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage);
 
-// The application root: builds the registry and the root view, which mirrors the router, while
-// the stored session is read, and shows the window at the view the session calls for.
+// The application root: reads the stored session before the first frame, builds the registry
+// around it and shows the root view, which mirrors the router.
 class OlvistaApp : public QObject {
     Q_OBJECT
 
@@ -32,9 +32,6 @@ public:
     // `overrides` lets tests point the services at a local server; storage and status are set here.
     // Throws std::runtime_error when the root view cannot be loaded.
     QCoro::Task<void> start(std::shared_ptr<SessionStorage> storage,
-                            Registry::Overrides overrides = {});
-    // As above, with the start-up status read elsewhere (see StartupStatusReader).
-    QCoro::Task<void> start(std::shared_ptr<SessionStorage> storage, QCoro::Task<AuthStatus> status,
                             Registry::Overrides overrides = {});
 
     Registry *registry() const { return m_registry.get(); }

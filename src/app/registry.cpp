@@ -27,11 +27,6 @@ Registry::~Registry() {
     m_httpClient.reset();
 }
 
-void Registry::setInitialStatus(AuthStatus status) {
-    Q_ASSERT(!m_auth);
-    m_overrides.initialStatus = status;
-}
-
 SessionStorage &Registry::sessionStorageProvider() {
     if (!m_sessionStorage) {
         m_sessionStorage =

@@ -30,10 +30,6 @@ public:
     explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
     ~Registry() override;
 
-    // For a registry built before the stored session was read: the status the sign-in state
-    // starts in. It must come before that state is first used.
-    void setInitialStatus(AuthStatus status);
-
     SessionStorage &sessionStorageProvider();
     HttpClient &httpClientProvider();
     ApiClient &apiClientProvider();

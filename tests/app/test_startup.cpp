@@ -1,13 +1,11 @@
 #include "app/olvista_app.h"
 #include "app/platform_setup.h"
-#include "app/startup_status_reader.h"
 #include "core/router.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/auth/auth_provider.h"
 #include "support/await.h"
 
-#include <QCoroSignal>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
@@ -16,16 +14,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
-#include <atomic>
-
-namespace {
-QCoro::Task<AuthStatus> signedInOnceFired(QTimer &gate) {
-    co_await qCoro(&gate, &QTimer::timeout);
-    co_return AuthStatus::authenticated;
-}
-} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -119,57 +107,6 @@ private slots:
         QCOMPARE(stack->property("depth").toInt(), 1);
         QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->property("location"),
                  QVariant("/login"));
-    }
-
-    // The window is built while the status is still unknown, and no view is shown before it is.
-    void theWindowStaysHiddenUntilTheStatusIsKnown() {
-        QTimer gate;
-        gate.setSingleShot(true);
-        OlvistaApp app;
-        auto starting = app.start(std::make_shared<SessionStorage>(std::make_shared<MemoryStore>()),
-                                  signedInOnceFired(gate));
-        QVERIFY(app.window());
-        auto &router = app.registry()->routerProvider();
-        QCOMPARE(router.locations(), QStringList{});
-        QTest::qWait(50);
-        QVERIFY(!app.window()->isVisible());
-
-        gate.start(0);
-        await(std::move(starting));
-        QVERIFY(app.window()->isVisible());
-        QCOMPARE(router.locations(), QStringList{"/chats"});
-        QVERIFY(app.registry()->authProvider().state() ==
-                AuthState{.status = AuthStatus::authenticated});
-    }
-
-    void theReaderUsesItsStoreOnlyOnItsOwnThread_data() {
-        QTest::addColumn<QString>("accessToken");
-        QTest::addColumn<bool>("failing");
-        QTest::addColumn<AuthStatus>("status");
-
-        QTest::newRow("session stored") << "a" << false << AuthStatus::authenticated;
-        QTest::newRow("nothing stored") << QString() << false << AuthStatus::initial;
-        QTest::newRow("store fails") << "a" << true << AuthStatus::initial;
-    }
-    void theReaderUsesItsStoreOnlyOnItsOwnThread() {
-        QFETCH(QString, accessToken);
-        QFETCH(bool, failing);
-        QFETCH(AuthStatus, status);
-
-        std::atomic<QThread *> storeThread = nullptr;
-        StartupStatusReader reader([&] {
-            storeThread = QThread::currentThread();
-            auto store = std::make_shared<MemoryStore>();
-            if (!accessToken.isNull())
-                store->setEntry("access_token", accessToken);
-            store->setFailing(failing);
-            return store;
-        });
-        QVERIFY(await(reader.status()) == status);
-        QVERIFY(storeThread.load() != nullptr);
-        QVERIFY(storeThread.load() != QThread::currentThread());
-        // Asked again, it answers at once with the same status.
-        QVERIFY(await(reader.status()) == status);
     }
 
 private:

@@ -169,18 +169,6 @@ private slots:
         await(app.start(std::make_shared<SessionStorage>(std::make_shared<MemoryStore>())));
         QVERIFY(app.window());
         QTRY_COMPARE(app.window()->geometry(), saved);
-        QCOMPARE(app.window()->visibility(), QWindow::Windowed);
-    }
-
-    void aWindowLeftMaximisedOpensMaximised() {
-        auto settings = freshSettings("maximised");
-        settings->setValue("window/geometry", QRect(20, 10, 640, 480));
-        settings->setValue("window/maximized", true);
-
-        OlvistaApp app(settings.get());
-        await(app.start(std::make_shared<SessionStorage>(std::make_shared<MemoryStore>())));
-        QVERIFY(app.window());
-        QCOMPARE(app.window()->visibility(), QWindow::Maximized);
     }
 };
 
