@@ -106,8 +106,9 @@ AppPage {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         boundsBehavior: Flickable.DragOverBounds
-        // Room for the add button under the last row.
-        footer: Item { width: 1; height: 88 }
+        // Room for the add button under the last row. A margin rather than a footer: a footer
+        // component declared here could not be created by the list in a bound file.
+        bottomMargin: 88
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Chats")

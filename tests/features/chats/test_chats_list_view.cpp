@@ -1,6 +1,7 @@
 #include "features/auth/app_fixture.h"
 #include "support/scripted_http_server.h"
 
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -73,6 +74,33 @@ class ChatsListViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A part of the view that cannot be created is reported only as a warning.
+    void init() { QTest::failOnWarning(QRegularExpression("QQmlComponent|bound component")); }
+
+    // The add button floats over the list: scrolled to the end, the last row clears it.
+    void theLastRowScrollsClearOfTheAddButton() {
+        QStringList chats;
+        for (int i = 0; i < 30; ++i)
+            chats.append(
+                QString(R"({"id":"c%1","type":"direct","participant_name":"P%1"})").arg(i));
+        ScriptedHttpServer server;
+        server.script("GET", "/chats", {{.body = ("[" + chats.join(",") + "]").toUtf8()}});
+        SignedInApp app(server);
+        QVERIFY(app.start());
+        QTRY_VERIFY(!app.rows().isEmpty());
+        auto *list = app.find("chatList");
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -100000));
+        QTRY_VERIFY(!list->property("moving").toBool() &&
+                    app.rows().last()->property("chatId") == QVariant("c29"));
+
+        auto *last = app.rows().last();
+        auto *add = app.find("addButton");
+        const qreal lastBottom = last->mapToScene(QPointF(0, last->height())).y();
+        QVERIFY2(lastBottom <= add->mapToScene(QPointF()).y(),
+                 qPrintable(QString("the last row ends at %1, under the button").arg(lastBottom)));
+        QVERIFY(lastBottom <= list->mapToScene(QPointF(0, list->height())).y());
+    }
+
     void rowsShowKindOwnerAndPreview() {
         ScriptedHttpServer server;
         server.script("GET", "/chats", {{.body = threeChats}});
