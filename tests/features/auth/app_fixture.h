@@ -12,6 +12,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -19,7 +20,11 @@
 // The whole program over a memory store, talking to the server at `baseUrl`, its window shown
 // and active so that keys reach the focused control.
 struct AppFixture {
-    explicit AppFixture(QUrl baseUrl) : baseUrl(std::move(baseUrl)) {}
+    explicit AppFixture(QUrl baseUrl) : baseUrl(std::move(baseUrl)) {
+        // A view's script error or a part of it that cannot be created is only a warning; in a
+        // test it is a failure.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/|QQmlComponent")));
+    }
 
     bool start() {
         await(app.start(std::make_shared<SessionStorage>(store),

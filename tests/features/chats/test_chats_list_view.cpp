@@ -1,7 +1,6 @@
 #include "features/auth/app_fixture.h"
 #include "support/scripted_http_server.h"
 
-#include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -74,9 +73,6 @@ class ChatsListViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A part of the view that cannot be created is reported only as a warning.
-    void init() { QTest::failOnWarning(QRegularExpression("QQmlComponent|bound component")); }
-
     // The add button floats over the list: scrolled to the end, the last row clears it.
     void theLastRowScrollsClearOfTheAddButton() {
         QStringList chats;
