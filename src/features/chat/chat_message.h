@@ -30,6 +30,8 @@ struct ChatMessage {
     static ChatMessage fromJson(const Json &object);
     ChatMessage copyWith(ReceiptStatus newStatus) const;
     bool isVoice() const { return type == QLatin1String("voice"); }
+
+    friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 };
 
 // Messages are shared, never changed in place, so a view can tell untouched rows by pointer.

@@ -4,13 +4,6 @@
 
 namespace {
 
-bool sameMessage(const ChatMessage &a, const ChatMessage &b) {
-    return a.id == b.id && a.chatId == b.chatId && a.senderId == b.senderId &&
-           a.content == b.content && a.createdAt == b.createdAt && a.editedAt == b.editedAt &&
-           a.status == b.status && a.type == b.type && a.mediaUrl == b.mediaUrl &&
-           a.mediaDuration == b.mediaDuration;
-}
-
 // Every message newer than the oldest one of the pages is in them unless it was deleted. One as
 // old as that one may have been left out of a full page, as two messages can share a time.
 bool coveredBy(const NewestPages &newest, const ChatMessage &message) {
@@ -69,7 +62,7 @@ std::optional<MessageList> caughtUp(const MessageList &current, const MessageLis
         const ChatMessagePtr &listed = messages[known];
         if (untouched.contains(listed.get())) {
             ChatMessagePtr updated = keepingReceipt(*message, listed);
-            if (!sameMessage(*updated, *listed)) {
+            if (*updated != *listed) {
                 messages.replace(known, std::move(updated));
                 changed = true;
             }
