@@ -260,9 +260,13 @@ void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatScreenState &
                 break;
             // At the oldest row laid out: wait for room above it. A page that arrived after
             // the last layout already made room, so the list is laid out before each look.
+            // The room is read from the view's own top, not from a grown extent: the new rows
+            // re-estimate the heights of those not laid out, and the extent can even shrink.
             const auto roomAbove = [&] {
                 QMetaObject::invokeMethod(list, "forceLayout");
-                return list->property("maxExtent").toReal() > extent + 0.5 || !chat.hasMore();
+                const qreal top = list->property("newestContentY").toReal() -
+                                  list->property("maxExtent").toReal();
+                return top < list->property("contentY").toReal() - 0.5 || !chat.hasMore();
             };
             if (!waitUntil(roomAbove, 20000)) {
                 stalled = true;
