@@ -140,7 +140,11 @@ void WsClient::dispose() {
     m_reconnectTimer.stop();
     if (QWebSocket *channel = m_channel) {
         QObject::disconnect(channel, nullptr, this, nullptr);
-        channel->close();
+        // A close frame needs an open connection; one still being made is dropped instead.
+        if (channel->state() == QAbstractSocket::ConnectedState)
+            channel->close();
+        else
+            channel->abort();
     }
     releaseChannel();
 }

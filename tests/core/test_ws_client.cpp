@@ -2,6 +2,9 @@
 #include "support/scripted_ws_server.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -39,6 +42,8 @@ private slots:
     void sendHoldsFramesDuringTheHandshakeAndDropsThemWithoutConnection();
     void disposeWhileAReconnectIsPendingStopsAttempts();
     void failedAttemptsAreRetried();
+    void disposeBeforeTheConnectionIsUpEndsItQuietly_data();
+    void disposeBeforeTheConnectionIsUpEndsItQuietly();
 };
 
 void TestWsClient::connectionUrl_data() {
@@ -195,6 +200,35 @@ void TestWsClient::failedAttemptsAreRetried() {
     // Disposing closes the open connection.
     client.dispose();
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, kWaitMs);
+}
+
+// Leaving a conversation before its connection is up must neither print a warning (the client
+// prints nothing by default) nor leave a half-open connection behind.
+void TestWsClient::disposeBeforeTheConnectionIsUpEndsItQuietly_data() {
+    QTest::addColumn<bool>("awaitHandshakeRequest");
+    QTest::newRow("while connecting") << false;
+    QTest::newRow("during the handshake") << true;
+}
+
+void TestWsClient::disposeBeforeTheConnectionIsUpEndsItQuietly() {
+    QFETCH(bool, awaitHandshakeRequest);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    WsClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), 200ms);
+    client.connect(QStringLiteral("tok"));
+    QTcpSocket *accepted = nullptr;
+    if (awaitHandshakeRequest) {
+        QVERIFY(silent.waitForNewConnection(kWaitMs));
+        accepted = silent.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(accepted->bytesAvailable() > 0, kWaitMs);
+    }
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    client.dispose();
+    if (!accepted && silent.waitForNewConnection(300))
+        accepted = silent.nextPendingConnection();
+    if (accepted)
+        QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestWsClient)
