@@ -39,6 +39,11 @@ T.Button {
         implicitWidth: 64
         radius: Theme.current.buttonRadius
         color: Theme.current.filledButtonBackground
-        opacity: control.enabled ? (control.down ? 0.85 : 1) : 0.38
+        opacity: control.enabled ? 1 : 0.38
+
+        StateLayer {
+            button: control
+            radius: Theme.current.buttonRadius
+        }
     }
 }

@@ -6,6 +6,8 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/AppDivider.qml
     app/components/AppListRow.qml
     app/components/FilledButton.qml
+    app/components/FilledIconButton.qml
+    app/components/StateLayer.qml
     app/components/AppTextButton.qml
     app/components/AppTextField.qml
     app/components/AppTextCursor.qml

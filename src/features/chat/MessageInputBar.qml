@@ -85,11 +85,10 @@ RowLayout {
         label: qsTr("Record a voice note")
         onClicked: bar.viewModel.toggleRecording()
     }
-    RoundButton {
+    FilledIconButton {
         objectName: "send"
-        highlighted: true
-        contentItem: AppIcon { name: "send"; color: Theme.current.filledButtonText }
-        Accessible.name: qsTr("Send")
+        iconName: "send"
+        label: qsTr("Send")
         onClicked: bar.viewModel.send()
     }
 }

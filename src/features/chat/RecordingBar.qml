@@ -37,12 +37,11 @@ RowLayout {
         color: Theme.current.onSurface
         font.pixelSize: Theme.type.titleMedium
     }
-    RoundButton {
+    FilledIconButton {
         objectName: "sendRecording"
         Layout.leftMargin: 8
-        highlighted: true
-        contentItem: AppIcon { name: "send"; color: Theme.current.filledButtonText }
-        Accessible.name: qsTr("Send voice note")
+        iconName: "send"
+        label: qsTr("Send voice note")
         onClicked: bar.viewModel.finishRecording()
     }
 }

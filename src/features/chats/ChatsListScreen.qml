@@ -133,7 +133,7 @@ AppPage {
                  && (page.viewModel.refreshing || (list.visible && list.verticalOvershoot < -24))
     }
 
-    RoundButton {
+    FilledIconButton {
         id: addButton
 
         objectName: "addButton"
@@ -142,15 +142,8 @@ AppPage {
         anchors.margins: 16
         width: 56
         height: 56
-        highlighted: true
-        Accessible.name: qsTr("New conversation")
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("New conversation")
-        ToolTip.delay: 600
-        contentItem: AppIcon {
-            name: "add"
-            color: Theme.current.onPrimary
-        }
+        iconName: "add"
+        label: qsTr("New conversation")
         onClicked: page.viewModel.startNewChat()
         EnterKey.onActivated: page.viewModel.startNewChat()
     }

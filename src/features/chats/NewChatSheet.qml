@@ -27,6 +27,9 @@ Drawer {
     height: rows.implicitHeight + 16
     topPadding: 8
     bottomPadding: 8
+    // The style's sheet draws its background through a shadow effect that the software scene
+    // graph cannot render.
+    background: Rectangle { color: Theme.current.surfaceContainerHighest }
 
     onAboutToShow: choice = ""
     onOpened: directRow.forceActiveFocus()

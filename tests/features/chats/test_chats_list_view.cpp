@@ -97,6 +97,36 @@ private slots:
         QVERIFY(lastBottom <= list->mapToScene(QPointF(0, list->height())).y());
     }
 
+    // The software scene graph draws no shadow effects: a control that paints its background
+    // through one shows nothing there. The add button and the sheet it opens must be painted.
+    void theAddButtonAndItsSheetArePainted() {
+        ScriptedHttpServer server;
+        server.script("GET", "/chats", {{.body = threeChats}});
+        SignedInApp app(server);
+        QVERIFY(app.start());
+        QTRY_COMPARE(app.rows().size(), 3);
+
+        // The colour drawn at a point of a background clear of the content, against its own.
+        const auto misdrawn = [&](QQuickItem *background, QPointF inside) {
+            const QColor shown =
+                app.window->grabWindow().pixelColor(background->mapToScene(inside).toPoint());
+            const QColor wanted = background->property("color").value<QColor>();
+            return shown.rgb() == wanted.rgb()
+                       ? QString()
+                       : QString("shows %1 instead of %2").arg(shown.name(), wanted.name());
+        };
+        auto *add = app.find("addButton");
+        auto *circle = add->property("background").value<QQuickItem *>();
+        const QString button = misdrawn(circle, QPointF(6, circle->height() / 2));
+        QVERIFY2(button.isEmpty(), qPrintable(button));
+
+        app.click(add);
+        auto *sheet = app.openedPopup("directChoice");
+        QVERIFY(sheet);
+        const QString below = misdrawn(sheet->property("background").value<QQuickItem *>(), {4, 4});
+        QVERIFY2(below.isEmpty(), qPrintable(below));
+    }
+
     void rowsShowKindOwnerAndPreview() {
         ScriptedHttpServer server;
         server.script("GET", "/chats", {{.body = threeChats}});

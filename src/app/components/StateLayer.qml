@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Templates as T
+import Olvista
+
+// The tint a button shows over its background while hovered, focused from the keyboard or
+// pressed; the user gives it the background's `radius`. Drawn with plain rectangles, so every
+// scene graph backend shows it.
+Rectangle {
+    required property T.AbstractButton button
+    // The colour of the button's content: the tint is a faint wash of it.
+    property color tint: Theme.current.filledButtonText
+
+    anchors.fill: parent
+    color: tint
+    opacity: !button.enabled ? 0 : button.down ? 0.16 : button.visualFocus ? 0.12
+                                                                         : button.hovered ? 0.08 : 0
+}
