@@ -217,7 +217,7 @@ QCoro::Task<void> ChatController::catchUp() {
         m_deletedDuringCatchUp.clear();
         const QPointer<WsClient> ws = m_ws;
         const MessageList listedAtRequest = m_state.messages;
-        const auto newest = co_await newestUntilKnown();
+        const auto newest = co_await newestUntilKnown(listedAtRequest);
         if (!self)
             co_return;
         // A retry meanwhile starts from a fresh first page and a new connection.
@@ -244,9 +244,12 @@ QCoro::Task<void> ChatController::catchUp() {
     m_deletedDuringCatchUp.clear();
 }
 
-// The newest page, followed by older ones while none of their messages is already listed, so a
-// long outage leaves no hole between what was listed and what came since. None on a failure.
-QCoro::Task<std::optional<NewestPages>> ChatController::newestUntilKnown() {
+// The newest page, followed by older ones while none of their messages was listed before they
+// were asked for, so a long outage leaves no hole between what was listed and what came since.
+// A message that came live meanwhile is as new as the pages and says nothing of the gap.
+// None on a failure.
+QCoro::Task<std::optional<NewestPages>>
+ChatController::newestUntilKnown(const MessageList &listedAtRequest) {
     constexpr int maxPages = 10;
     QPointer self(this);
     NewestPages fetched;
@@ -267,10 +270,10 @@ QCoro::Task<std::optional<NewestPages>> ChatController::newestUntilKnown() {
         fetched.messages.append(page);
         fetched.reachesStart = page.size() < pageSize;
         const bool reachesKnown =
-            std::any_of(page.cbegin(), page.cend(), [this](const ChatMessagePtr &message) {
-                return m_state.messages.indexOf(message->id) >= 0;
+            std::any_of(page.cbegin(), page.cend(), [&](const ChatMessagePtr &message) {
+                return listedAtRequest.indexOf(message->id) >= 0;
             });
-        if (reachesKnown || fetched.reachesStart || m_state.messages.isEmpty())
+        if (reachesKnown || fetched.reachesStart || listedAtRequest.isEmpty())
             break;
         cursor = cursorFor(page.last()->createdAt);
     }

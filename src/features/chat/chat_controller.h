@@ -77,7 +77,7 @@ private:
     void connectWs();
     void onWsConnected();
     QCoro::Task<void> catchUp();
-    QCoro::Task<std::optional<NewestPages>> newestUntilKnown();
+    QCoro::Task<std::optional<NewestPages>> newestUntilKnown(const MessageList &listedAtRequest);
     void onWsEvent(const WsEvent &event);
 
     ChatMessagePtr placeholder(QString content, QString type,

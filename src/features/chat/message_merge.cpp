@@ -47,8 +47,14 @@ std::optional<MessageList> caughtUp(const MessageList &current, const MessageLis
         }
     }
 
+    // Placeholders and messages that came live while the pages were on their way (neither
+    // listed then nor in the pages) are newer than anything the pages bring.
+    const auto cameMeanwhile = [&](const ChatMessage &message) {
+        return isPlaceholder(message) ||
+               (listedAtRequest.indexOf(message.id) < 0 && newest.messages.indexOf(message.id) < 0);
+    };
     qsizetype insertAt = 0;
-    while (insertAt < messages.size() && isPlaceholder(*messages[insertAt]))
+    while (insertAt < messages.size() && cameMeanwhile(*messages[insertAt]))
         ++insertAt;
     for (const auto &message : newest.messages) {
         if (deletedMeanwhile.contains(message->id))

@@ -52,6 +52,8 @@ private slots:
     void aReconnectCatchesUpWithTheNewestMessages_data();
     void aReconnectCatchesUpWithTheNewestMessages();
     void changesThatComeWhileACatchUpWaitsAreKept();
+    void aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole_data();
+    void aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole();
     void noSessionLoadsWithoutConnecting();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
@@ -401,6 +403,38 @@ void TestChatController::changesThatComeWhileACatchUpWaitsAreKept() {
     QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("PUT", "/chats/c1/read"), 2, kWaitMs);
     QTest::qWait(100);
     QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 2);
+}
+
+// m3..m0 are listed; the catch-up's newest page is asked for, and a message from the other side
+// comes live while it is on its way.
+void TestChatController::aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole_data() {
+    QTest::addColumn<Json>("newestPage");
+    QTest::addColumn<Json>("live");
+    QTest::addColumn<QStringList>("expected");
+    // Served before the live message: the one missed message goes behind it.
+    QTest::newRow("one missed, page served before")
+        << pageFrom(4, 0) << messageJson(QStringLiteral("n1"), QStringLiteral("u2"), 90)
+        << (QStringList{"n1"} + idsFrom(4, 0));
+    // Served after it, after 50 missed: the live message is in the full page, which reaches no
+    // message listed before and so must be followed by the older page.
+    QTest::newRow("many missed, page served after")
+        << pageFrom(55, 6) << messageJson(QStringLiteral("m55"), QStringLiteral("u2"), 55)
+        << idsFrom(55, 0);
+}
+
+void TestChatController::aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole() {
+    QFETCH(Json, newestPage);
+    QFETCH(Json, live);
+    QFETCH(QStringList, expected);
+    ChatFixture f;
+    scriptPages(f.http, {answer(pageJson(4)), answer(newestPage, 200, 500ms)},
+                {answer(pageFrom(5, 0))});
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    f.ws.sendText(frame("message.new", live));
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()), expected, kWaitMs);
+    QVERIFY(f.modelMatchesState());
 }
 
 void TestChatController::noSessionLoadsWithoutConnecting() {
