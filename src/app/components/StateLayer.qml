@@ -7,11 +7,10 @@ import Olvista
 // scene graph backend shows it.
 Rectangle {
     required property T.AbstractButton button
-    // The colour of the button's content: the tint is a faint wash of it.
-    property color tint: Theme.current.filledButtonText
 
     anchors.fill: parent
-    color: tint
+    // A faint wash of the colour of the button's content.
+    color: Theme.current.filledButtonText
     opacity: !button.enabled ? 0 : button.down ? 0.16 : button.visualFocus ? 0.12
                                                                          : button.hovered ? 0.08 : 0
 }
