@@ -69,7 +69,8 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
         // The container and its audio are there: well over the form's own framing.
-        QVERIFY(f.http.received("POST", "/api/v1/media").first().body.size() > 4000);
+        const qsizetype uploaded = f.http.received("POST", "/api/v1/media").first().body.size();
+        QVERIFY2(uploaded > 4000, qPrintable(QString("the upload holds %1 bytes").arg(uploaded)));
         QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
                  QByteArray(R"({"content":"","type":"voice","media_url":"/media/v1.m4a",)"
                             R"("media_duration":3000})"));
