@@ -41,6 +41,7 @@ fi
 cleanup() {
     [[ -n "${keyring_pid:-}" ]] && kill "$keyring_pid" 2>/dev/null || true
     [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n "${feed_pid:-}" ]] && kill "$feed_pid" 2>/dev/null || true
     [[ -n "${pulse_pid:-}" ]] && kill "$pulse_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -96,6 +97,10 @@ if command -v pulseaudio >/dev/null; then
     if pactl set-default-sink speaker >/dev/null 2>&1 &&
         pactl set-default-source microphone_feed.monitor >/dev/null 2>&1; then
         export OLVISTA_FAKE_MICROPHONE=microphone_feed
+        # Silence played into the feed keeps it running at a microphone's pace: an idle null sink
+        # renders in blocks of up to two seconds, so a recording would hear nothing that long.
+        pacat --playback --device=microphone_feed --raw --latency-msec=20 </dev/zero 2>/dev/null &
+        feed_pid=$!
     else
         echo "The private sound server did not come up; recording tests will be skipped" >&2
     fi

@@ -79,11 +79,25 @@ RowLayout {
         }
     }
     AppIconButton {
+        id: microphone
+
+        // Until the microphone is heard, a spinner stands in place of its icon.
+        readonly property bool starting: bar.viewModel.recordingStarting
+
         objectName: "microphone"
         Layout.leftMargin: 4
-        iconName: "mic"
+        iconName: starting ? "" : "mic"
+        enabled: !starting
         label: qsTr("Record a voice note")
         onClicked: bar.viewModel.toggleRecording()
+
+        AppProgress {
+            anchors.centerIn: parent
+            width: 20
+            height: 20
+            padding: 0
+            visible: microphone.starting
+        }
     }
     FilledIconButton {
         objectName: "send"

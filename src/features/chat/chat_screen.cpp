@@ -240,6 +240,13 @@ void ChatScreenState::setRecording(bool recording) {
     emit recordingChanged();
 }
 
+void ChatScreenState::setStarting(bool starting) {
+    if (starting == m_starting)
+        return;
+    m_starting = starting;
+    emit recordingStartingChanged();
+}
+
 void ChatScreenState::setElapsedSeconds(int seconds) {
     if (seconds == m_elapsedSeconds)
         return;
@@ -270,27 +277,39 @@ QCoro::Task<void> ChatScreenState::startRecording() {
     // One recording at a time: a press while the start is pending is ignored.
     if (m_starting)
         co_return;
-    m_starting = true;
+    setStarting(true);
     QPointer self(this);
     const bool permitted = co_await m_recordingHooks.permitted();
     if (!self)
         co_return;
     if (!permitted) {
-        m_starting = false;
+        setStarting(false);
         emit messageShown(tr("Microphone permission denied"));
         co_return;
     }
-    std::unique_ptr<VoiceRecorder> recorder = m_recordingHooks.makeRecorder();
-    const QString path = newRecordingPath();
-    const bool started = co_await recorder->start(path);
-    if (!self) {
-        if (started)
-            recorder.release()->discard();
-        co_return;
+    // A start that hears nothing is tried afresh: the audio back end can fail to open a source
+    // now and then, and a new capture opens it again.
+    std::unique_ptr<VoiceRecorder> recorder;
+    QString path;
+    for (int attempt = 0; attempt < recordingStartAttempts && !recorder; ++attempt) {
+        std::unique_ptr<VoiceRecorder> candidate = m_recordingHooks.makeRecorder();
+        path = newRecordingPath();
+        const bool started = co_await candidate->start(path);
+        if (started && self) {
+            recorder = std::move(candidate);
+        } else if (started) {
+            candidate.release()->discard();
+            co_return;
+        } else {
+            // The file is closed before it goes: an open file cannot be removed everywhere.
+            candidate.reset();
+            deleteFile(path);
+            if (!self)
+                co_return;
+        }
     }
-    m_starting = false;
-    if (!started) {
-        deleteFile(path);
+    setStarting(false);
+    if (!recorder) {
         emit messageShown(tr("Could not start recording"));
         co_return;
     }

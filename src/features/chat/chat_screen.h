@@ -54,6 +54,7 @@ class ChatScreenState : public QObject {
     Q_PROPERTY(bool atNewest READ atNewest NOTIFY atNewestChanged)
     Q_PROPERTY(QString draft READ draft NOTIFY draftChanged)
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(bool recordingStarting READ recordingStarting NOTIFY recordingStartingChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedSecondsChanged)
     Q_PROPERTY(QUrl mediaBaseUrl READ mediaBaseUrl CONSTANT)
     Q_PROPERTY(qreal newestEndSlack READ newestEndSlackValue CONSTANT)
@@ -69,6 +70,8 @@ public:
     // A list held at its oldest end cannot scroll to ask again, so a failed older page is
     // asked for again after this long while the list stays there.
     static constexpr std::chrono::milliseconds olderPageRetryDelay = std::chrono::seconds(3);
+    // A recording that hears nothing is started again this many times in all.
+    static constexpr int recordingStartAttempts = 3;
 
     ChatScreenState(QString chatId, std::shared_ptr<ChatController> controller, ApiClient &api,
                     SessionStorage &storage, Router &router, RecordingHooks recording = {},
@@ -92,6 +95,8 @@ public:
     bool atNewest() const { return m_atNewest; }
     QString draft() const { return m_draft; }
     bool recording() const { return m_recording; }
+    // Between the press and the first sound from the microphone.
+    bool recordingStarting() const { return m_starting; }
     int elapsedSeconds() const { return m_elapsedSeconds; }
     QString elapsedText() const;
     QUrl mediaBaseUrl() const;
@@ -129,6 +134,7 @@ signals:
     void atNewestChanged();
     void draftChanged();
     void recordingChanged();
+    void recordingStartingChanged();
     void elapsedSecondsChanged();
     // A transient notice for the bottom of the view.
     void messageShown(const QString &text);
@@ -143,6 +149,7 @@ private:
     void onStateChanged(const ChatState &previous, const ChatState &next);
     void setDraft(const QString &text);
     void setRecording(bool recording);
+    void setStarting(bool starting);
     void setElapsedSeconds(int seconds);
     QCoro::Task<void> startRecording();
     static QString newRecordingPath();

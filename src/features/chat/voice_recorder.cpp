@@ -3,6 +3,7 @@
 #include "core/logging.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QMediaFormat>
 #include <QPointer>
@@ -13,8 +14,14 @@
 using namespace std::chrono_literals;
 
 namespace {
-// The backend reports both within moments; a device that never answers must not hang the view.
-constexpr auto startLimit = 10s;
+// With Qt 6.4's GStreamer back end and PulseAudio, a source whose streaming thread has not yet
+// negotiated when the recorder links to it never delivers. Giving the thread a moment to begin
+// makes that rare.
+constexpr auto sourceSettleTime = 300ms;
+// A microphone delivers within a fraction of a second. The recorder reports "recording" before
+// any sound flows, so a start waits for sound and gives up after this long: a source that never
+// delivers, or a device that never answers, must not hang the view.
+constexpr auto firstSoundLimit = 3s;
 constexpr auto stopLimit = 10s;
 } // namespace
 
@@ -31,6 +38,7 @@ VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {
     connect(&m_recorder, &QMediaRecorder::recorderStateChanged, this,
             &VoiceRecorder::onStateChanged);
     connect(&m_recorder, &QMediaRecorder::errorOccurred, this, &VoiceRecorder::onError);
+    connect(&m_recorder, &QMediaRecorder::durationChanged, this, &VoiceRecorder::onDurationChanged);
 }
 
 VoiceRecorder::~VoiceRecorder() = default;
@@ -39,14 +47,19 @@ QCoro::Task<bool> VoiceRecorder::start(QString path) {
     m_path = std::move(path);
     m_startOutcome.reset();
     m_recorder.setOutputLocation(QUrl::fromLocalFile(m_path));
+    QPointer self(this);
+    co_await QCoro::sleepFor(sourceSettleTime);
+    if (!self)
+        co_return false;
     qCDebug(logMedia) << "recorder starting";
     m_recorder.record();
     if (!m_startOutcome) {
-        QPointer self(this);
-        co_await qCoro(this, &VoiceRecorder::started, startLimit);
+        co_await qCoro(this, &VoiceRecorder::started, firstSoundLimit);
         if (!self)
             co_return false;
     }
+    if (!m_startOutcome)
+        qCDebug(logMedia) << "no sound from the microphone";
     co_return m_startOutcome.value_or(false);
 }
 
@@ -82,11 +95,15 @@ void VoiceRecorder::discard() {
 
 void VoiceRecorder::onStateChanged(QMediaRecorder::RecorderState state) {
     qCDebug(logMedia) << "recorder state:" << state;
-    if (state == QMediaRecorder::RecordingState && !m_startOutcome) {
+    if (state == QMediaRecorder::StoppedState)
+        emit stopped();
+}
+
+// The duration counts the sound that reached the encoder.
+void VoiceRecorder::onDurationChanged(qint64 duration) {
+    if (duration > 0 && !m_startOutcome) {
         m_startOutcome = true;
         emit started(true);
-    } else if (state == QMediaRecorder::StoppedState) {
-        emit stopped();
     }
 }
 

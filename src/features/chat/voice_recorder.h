@@ -17,7 +17,8 @@ public:
     explicit VoiceRecorder(QObject *parent = nullptr);
     ~VoiceRecorder() override;
 
-    // True once recording into the file has begun; false when it could not start.
+    // True once sound reaches the file; false when the recording could not start or no sound
+    // came. A recorder that returned false is only fit for deleting.
     virtual QCoro::Task<bool> start(QString path);
     // Ends the recording and completes the file.
     QCoro::Task<void> stop();
@@ -32,6 +33,7 @@ signals:
 
 private:
     void onStateChanged(QMediaRecorder::RecorderState state);
+    void onDurationChanged(qint64 duration);
     void onError();
 
     QMediaCaptureSession m_session;

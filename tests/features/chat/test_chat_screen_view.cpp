@@ -261,7 +261,12 @@ private slots:
         QVERIFY(view.open(pageJson(2)));
         QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
         view.app.type("draft");
-        view.app.click(view.app.find("microphone"));
+        QQuickItem *microphone = view.app.find("microphone");
+        const qreal width = microphone->implicitWidth();
+        view.app.click(microphone);
+        // Until the microphone is heard it shows it is starting, in the same place.
+        QVERIFY(!microphone->isEnabled());
+        QCOMPARE(microphone->implicitWidth(), width);
         QTRY_VERIFY_WITH_TIMEOUT(view.app.find("recordingBar")->isVisible(), kWaitMs);
         QVERIFY(!view.app.find("inputBar")->isVisible());
         QCOMPARE(view.app.unnamedControls(), QStringList());

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -15,10 +16,14 @@ QCoro::Task<bool> refused() {
     co_return false;
 }
 
-// A device that will not open.
+// A start that fails or hears nothing; it leaves its file behind, as the recorder does.
 class FailingRecorder : public VoiceRecorder {
 public:
-    QCoro::Task<bool> start(QString) override { co_return false; }
+    QCoro::Task<bool> start(QString path) override {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        co_return false;
+    }
 };
 
 // Recording needs a microphone: the fake one of scripts/session-services.sh.
@@ -156,20 +161,27 @@ private slots:
     void aRefusedMicrophoneOrAFailedStartLeavesTheTextMode_data() {
         QTest::addColumn<bool>("permitted");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("attempts");
 
-        QTest::newRow("permission refused") << false << "Microphone permission denied";
-        QTest::newRow("the recorder cannot start") << true << "Could not start recording";
+        QTest::newRow("permission refused") << false << "Microphone permission denied" << 0;
+        QTest::newRow("the recorder never hears the microphone")
+            << true << "Could not start recording" << ChatScreenState::recordingStartAttempts;
     }
     void aRefusedMicrophoneOrAFailedStartLeavesTheTextMode() {
         QFETCH(bool, permitted);
         QFETCH(QString, notice);
+        QFETCH(int, attempts);
 
         ChatScreenFixture f;
         f.open();
         RecordingHooks hooks;
         if (!permitted)
             hooks.permitted = refused;
-        hooks.makeRecorder = [] { return std::make_unique<FailingRecorder>(); };
+        int made = 0;
+        hooks.makeRecorder = [&made] {
+            ++made;
+            return std::make_unique<FailingRecorder>();
+        };
         ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
                                f.registry->apiClientProvider(),
                                f.registry->sessionStorageProvider(), f.router(), hooks);
@@ -177,10 +189,46 @@ private slots:
         // Its session is read before the test's services go.
         QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
         await(screen.toggleRecordingTask());
+        QCOMPARE(made, attempts);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().first().toString(), notice);
         QVERIFY(!screen.recording());
+        QVERIFY(!screen.recordingStarting());
         QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // The audio back end now and then opens a source that never delivers: the start tries a
+    // new capture and the user gets a recording that hears them.
+    void aStartThatHearsNothingIsTriedAfresh() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        f.open();
+        RecordingHooks hooks;
+        int made = 0;
+        hooks.makeRecorder = [&made]() -> std::unique_ptr<VoiceRecorder> {
+            if (made++ == 0)
+                return std::make_unique<FailingRecorder>();
+            return std::make_unique<VoiceRecorder>();
+        };
+        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                               f.registry->apiClientProvider(),
+                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
+        QSignalSpy notices(&screen, &ChatScreenState::messageShown);
+        QSignalSpy starting(&screen, &ChatScreenState::recordingStartingChanged);
+
+        await(screen.toggleRecordingTask());
+        // The real recorder may itself need another try, for the reason above.
+        QVERIFY2(made >= 2, qPrintable(QString("%1 recorders made").arg(made)));
+        QVERIFY(screen.recording());
+        QCOMPARE(starting.size(), 2);
+        QVERIFY(!screen.recordingStarting());
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(voiceFiles().size(), 1);
+
+        await(screen.cancelRecordingTask());
+        QCOMPARE(voiceFiles(), QStringList());
     }
 
 private:
