@@ -214,7 +214,7 @@ QCoro::Task<void> ChatController::catchUp() {
     QPointer self(this);
     do {
         m_catchUpAgain = false;
-        m_deletedDuringCatchUp.clear();
+        m_changedDuringCatchUp = {};
         const QPointer<WsClient> ws = m_ws;
         const MessageList listedAtRequest = m_state.messages;
         const auto newest = co_await newestUntilKnown(listedAtRequest);
@@ -231,17 +231,17 @@ QCoro::Task<void> ChatController::catchUp() {
             std::any_of(newest->messages.cbegin(), newest->messages.cend(),
                         [this](const ChatMessagePtr &message) {
                             return message->senderId != m_myUserId &&
-                                   !m_deletedDuringCatchUp.contains(message->id) &&
+                                   !m_changedDuringCatchUp.deleted.contains(message->id) &&
                                    m_state.messages.indexOf(message->id) < 0;
                         });
         if (auto messages =
-                caughtUp(m_state.messages, listedAtRequest, *newest, m_deletedDuringCatchUp))
+                caughtUp(m_state.messages, listedAtRequest, *newest, m_changedDuringCatchUp))
             replaceState(m_state.copyWith({.messages = std::move(*messages)}));
         if (othersMissed)
             loadNewerUnread();
     } while (m_catchUpAgain);
     m_catchUpInFlight = false;
-    m_deletedDuringCatchUp.clear();
+    m_changedDuringCatchUp = {};
 }
 
 // The newest page, followed by older ones while none of their messages was listed before they
@@ -285,6 +285,7 @@ QCoro::Task<void> ChatController::send(QString text) {
     if (trimmed.isEmpty() || m_sending)
         co_return;
     m_sending = true;
+    m_deletedDuringSend.clear();
     stopTyping();
     const ChatMessagePtr local = placeholder(trimmed, QStringLiteral("text"), std::nullopt);
     putInFront(local);
@@ -309,6 +310,7 @@ QCoro::Task<void> ChatController::sendVoice(qint64 durationMs, QString path) {
     if (m_sending)
         co_return;
     m_sending = true;
+    m_deletedDuringSend.clear();
     stopTyping();
     const ChatMessagePtr local = placeholder(QString(), QStringLiteral("voice"), durationMs);
     putInFront(local);
@@ -369,7 +371,11 @@ void ChatController::settlePlaceholder(const QString &localId,
             m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
         return;
     }
-    // The answer can arrive after live events about the same message.
+    // The answer can arrive after live events about the same message, its deletion among them.
+    if (m_deletedDuringSend.contains(accepted->id)) {
+        replaceState(m_state.copyWith({.messages = std::move(messages)}));
+        return;
+    }
     const qsizetype known = messages.indexOf(accepted->id);
     upsertInto(messages, keepingReceipt(*accepted, known >= 0 ? messages[known] : nullptr));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
@@ -447,11 +453,16 @@ void ChatController::handleEdited(const Json &payload) {
     const auto id = optionalText(payload, "id");
     if (!id)
         return;
+    auto edited = std::make_shared<const ChatMessage>(ChatMessage::fromJson(payload));
     const qsizetype index = m_state.messages.indexOf(*id);
-    if (index < 0)
+    if (index < 0) {
+        // A page on its way may hold the message as it was.
+        if (m_catchUpInFlight)
+            m_changedDuringCatchUp.edited.insert(*id, std::move(edited));
         return;
+    }
     MessageList messages = m_state.messages;
-    messages.replace(index, std::make_shared<const ChatMessage>(ChatMessage::fromJson(payload)));
+    messages.replace(index, std::move(edited));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
 }
 
@@ -463,7 +474,10 @@ void ChatController::handleDeleted(const Json &payload) {
         return;
     // A page on its way may still hold the message.
     if (m_catchUpInFlight)
-        m_deletedDuringCatchUp.insert(*id);
+        m_changedDuringCatchUp.deleted.insert(*id);
+    // So may the answer to a send.
+    if (m_sending)
+        m_deletedDuringSend.insert(*id);
     replaceState(m_state.copyWith({.messages = without(m_state.messages, *id)}));
 }
 

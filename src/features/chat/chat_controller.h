@@ -115,8 +115,9 @@ private:
     bool m_olderInFlight = false;
     bool m_catchUpInFlight = false;
     bool m_catchUpAgain = false;
-    QSet<QString> m_deletedDuringCatchUp;
+    ChangedMeanwhile m_changedDuringCatchUp;
     bool m_sending = false;
+    QSet<QString> m_deletedDuringSend;
     bool m_disposed = false;
     bool m_connectionInterrupted = false;
 };

@@ -28,8 +28,7 @@ ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr 
 }
 
 std::optional<MessageList> caughtUp(const MessageList &current, const MessageList &listedAtRequest,
-                                    const NewestPages &newest,
-                                    const QSet<QString> &deletedMeanwhile) {
+                                    const NewestPages &newest, const ChangedMeanwhile &meanwhile) {
     // Copies still listed as they were when the pages were asked for: the pages are as new.
     QSet<const ChatMessage *> untouched;
     untouched.reserve(listedAtRequest.size());
@@ -57,11 +56,11 @@ std::optional<MessageList> caughtUp(const MessageList &current, const MessageLis
     while (insertAt < messages.size() && cameMeanwhile(*messages[insertAt]))
         ++insertAt;
     for (const auto &message : newest.messages) {
-        if (deletedMeanwhile.contains(message->id))
+        if (meanwhile.deleted.contains(message->id))
             continue;
         const qsizetype known = messages.indexOf(message->id);
         if (known < 0) {
-            messages.insert(insertAt++, message);
+            messages.insert(insertAt++, meanwhile.edited.value(message->id, message));
             changed = true;
             continue;
         }

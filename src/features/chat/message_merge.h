@@ -2,6 +2,7 @@
 
 #include "message_list.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -12,6 +13,14 @@ struct NewestPages {
     MessageList messages;
     // The last page was short: the pages reach back to the conversation's first message.
     bool reachesStart = false;
+};
+
+// What live events did to messages that were not listed while pages were on their way: the pages
+// may hold them as they were before.
+struct ChangedMeanwhile {
+    QSet<QString> deleted;
+    // The newest copy of each one edited, by id.
+    QHash<QString, ChatMessagePtr> edited;
 };
 
 // A message the client shows before the server has accepted it.
@@ -25,9 +34,8 @@ ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr 
 // `listedAtRequest`. Within the time the pages cover, a listed message they lack was deleted and
 // goes, and a listed copy gives way to the page's (an edit); older messages stay as they are.
 // What changed while the pages were on their way (live events, answers to sends, placeholders,
-// the ids in `deletedMeanwhile`) is newer than the pages and is kept. New messages go right
+// `meanwhile`) is newer than the pages and is kept. New messages go right
 // after the newer message before them in the pages, or in front behind the placeholders and the
 // messages that came live meanwhile; nothing listed moves. None when nothing changes.
 std::optional<MessageList> caughtUp(const MessageList &current, const MessageList &listedAtRequest,
-                                    const NewestPages &newest,
-                                    const QSet<QString> &deletedMeanwhile);
+                                    const NewestPages &newest, const ChangedMeanwhile &meanwhile);

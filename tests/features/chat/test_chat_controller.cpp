@@ -52,11 +52,13 @@ private slots:
     void aReconnectCatchesUpWithTheNewestMessages_data();
     void aReconnectCatchesUpWithTheNewestMessages();
     void changesThatComeWhileACatchUpWaitsAreKept();
+    void anEditOfAMissedMessageDuringACatchUpIsKept();
     void aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole_data();
     void aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole();
     void noSessionLoadsWithoutConnecting();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
+    void aSentMessageDeletedBeforeItsAnswerStaysDeleted();
     void failedSendRemovesThePlaceholderAndKeepsLiveMessages();
     void secondSendWhileTheFirstWaitsIsDropped();
     void voiceNotes_data();
@@ -405,6 +407,23 @@ void TestChatController::changesThatComeWhileACatchUpWaitsAreKept() {
     QCOMPARE(f.http.calls("PUT", "/chats/c1/read"), 2);
 }
 
+void TestChatController::anEditOfAMissedMessageDuringACatchUpIsKept() {
+    ChatFixture f;
+    // Made before the edit: m4 was missed and is listed there as it was.
+    scriptPages(f.http, {answer(pageJson(4)), answer(pageJson(5), 200, 500ms)});
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    Json edited = messageJson(QStringLiteral("m4"), QStringLiteral("me"), 4);
+    edited["content"] = "edited live";
+    f.ws.sendText(frame("message.edited", edited));
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 5, kWaitMs);
+    QCOMPARE(idsOf(f.controller->state()), idsFrom(4, 0));
+    QCOMPARE(f.controller->state().messages.first()->content, QStringLiteral("edited live"));
+    QVERIFY(f.modelMatchesState());
+}
+
 // m3..m0 are listed; the catch-up's newest page is asked for, and a message from the other side
 // comes live while it is on its way.
 void TestChatController::aMessageThatComesLiveDuringACatchUpStaysNewestAndLeavesNoHole_data() {
@@ -449,6 +468,23 @@ void TestChatController::noSessionLoadsWithoutConnecting() {
     await(f.controller->send(QStringLiteral("hi")));
     QTest::qWait(200);
     QCOMPARE(f.ws.connectionCount(), 0);
+}
+
+void TestChatController::aSentMessageDeletedBeforeItsAnswerStaysDeleted() {
+    ChatFixture f;
+    f.openLoaded(pageJson(2));
+    Json sent = messageJson(QStringLiteral("s1"), QStringLiteral("me"), 5);
+    f.http.script("POST", "/chats/c1/messages", {answer(sent, 200, 800ms)});
+
+    auto sending = f.controller->send(QStringLiteral("hello"));
+    f.ws.sendText(frame("message.new", sent));
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
+    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "s1"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.indexOf(QStringLiteral("s1")), -1,
+                              kWaitMs);
+    await(std::move(sending));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"m1", "m0"}));
+    QVERIFY(f.modelMatchesState());
 }
 
 void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data() {
