@@ -301,7 +301,9 @@ QCoro::Task<void> ChatScreenState::startRecording() {
             candidate.release()->discard();
             co_return;
         } else {
-            // The file is closed before it goes: an open file cannot be removed everywhere.
+            // Stopped and closed before its file goes: an open file cannot be removed
+            // everywhere, and a recorder deleted while it records stops without a time limit.
+            co_await candidate->cancel();
             candidate.reset();
             deleteFile(path);
             if (!self)

@@ -9,21 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <chrono>
-
-using namespace std::chrono_literals;
-
-namespace {
-// With Qt 6.4's GStreamer back end and PulseAudio, a source whose streaming thread has not yet
-// negotiated when the recorder links to it never delivers. Giving the thread a moment to begin
-// makes that rare.
-constexpr auto sourceSettleTime = 300ms;
-// A microphone delivers within a fraction of a second. The recorder reports "recording" before
-// any sound flows, so a start waits for sound and gives up after this long: a source that never
-// delivers, or a device that never answers, must not hang the view.
-constexpr auto firstSoundLimit = 3s;
-constexpr auto stopLimit = 10s;
-} // namespace
 
 VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {
     m_session.setAudioInput(&m_input);
@@ -39,9 +24,19 @@ VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {
             &VoiceRecorder::onStateChanged);
     connect(&m_recorder, &QMediaRecorder::errorOccurred, this, &VoiceRecorder::onError);
     connect(&m_recorder, &QMediaRecorder::durationChanged, this, &VoiceRecorder::onDurationChanged);
+    m_soundLimit.setSingleShot(true);
+    m_soundLimit.setInterval(firstSoundLimit);
+    connect(&m_soundLimit, &QTimer::timeout, this, [this] { settleStart(false); });
+    m_stopLimit.setSingleShot(true);
+    m_stopLimit.setInterval(stopLimit);
+    connect(&m_stopLimit, &QTimer::timeout, this, &VoiceRecorder::endStop);
 }
 
-VoiceRecorder::~VoiceRecorder() = default;
+// The recorder's own destruction may still stop it and report that: not to this object, whose
+// members are partly gone by then.
+VoiceRecorder::~VoiceRecorder() {
+    disconnect(&m_recorder, nullptr, this, nullptr);
+}
 
 QCoro::Task<bool> VoiceRecorder::start(QString path) {
     m_path = std::move(path);
@@ -54,21 +49,23 @@ QCoro::Task<bool> VoiceRecorder::start(QString path) {
     qCDebug(logMedia) << "recorder starting";
     m_recorder.record();
     if (!m_startOutcome) {
-        co_await qCoro(this, &VoiceRecorder::started, firstSoundLimit);
+        m_soundLimit.start();
+        co_await qCoro(this, &VoiceRecorder::started);
         if (!self)
             co_return false;
     }
-    if (!m_startOutcome)
-        qCDebug(logMedia) << "no sound from the microphone";
-    co_return m_startOutcome.value_or(false);
+    if (!*m_startOutcome)
+        qCDebug(logMedia) << "the recording did not start";
+    co_return *m_startOutcome;
 }
 
 QCoro::Task<void> VoiceRecorder::stop() {
     if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
         co_return;
+    m_stopLimit.start();
     m_recorder.stop();
-    if (m_recorder.recorderState() != QMediaRecorder::StoppedState)
-        co_await qCoro(this, &VoiceRecorder::stopped, stopLimit);
+    if (m_stopLimit.isActive())
+        co_await qCoro(this, &VoiceRecorder::stopped);
 }
 
 QCoro::Task<void> VoiceRecorder::cancel() {
@@ -89,30 +86,38 @@ void VoiceRecorder::discard() {
         return;
     }
     connect(this, &VoiceRecorder::stopped, this, finish);
-    QTimer::singleShot(stopLimit, this, finish);
+    m_stopLimit.start();
     m_recorder.stop();
 }
 
 void VoiceRecorder::onStateChanged(QMediaRecorder::RecorderState state) {
     qCDebug(logMedia) << "recorder state:" << state;
     if (state == QMediaRecorder::StoppedState)
-        emit stopped();
+        endStop();
 }
 
 // The duration counts the sound that reached the encoder.
 void VoiceRecorder::onDurationChanged(qint64 duration) {
-    if (duration > 0 && !m_startOutcome) {
-        m_startOutcome = true;
-        emit started(true);
-    }
+    if (duration > 0)
+        settleStart(true);
 }
 
 void VoiceRecorder::onError() {
     qCDebug(logMedia) << "recorder failed:" << m_recorder.errorString();
-    if (!m_startOutcome) {
-        m_startOutcome = false;
-        emit started(false);
-    }
+    settleStart(false);
     if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
-        emit stopped();
+        endStop();
+}
+
+void VoiceRecorder::settleStart(bool recording) {
+    if (m_startOutcome)
+        return;
+    m_soundLimit.stop();
+    m_startOutcome = recording;
+    emit started(recording);
+}
+
+void VoiceRecorder::endStop() {
+    m_stopLimit.stop();
+    emit stopped();
 }

@@ -1,6 +1,7 @@
 #include "chat_fixture.h"
 #include "features/auth/app_fixture.h"
 #include "features/chat/chat_screen.h"
+#include "recording_wait.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -267,7 +268,7 @@ private slots:
         // Until the microphone is heard it shows it is starting, in the same place.
         QVERIFY(!microphone->isEnabled());
         QCOMPARE(microphone->implicitWidth(), width);
-        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("recordingBar")->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("recordingBar")->isVisible(), kRecordingStartWaitMs);
         QVERIFY(!view.app.find("inputBar")->isVisible());
         QCOMPARE(view.app.unnamedControls(), QStringList());
 

@@ -1,6 +1,7 @@
 #include "chat_screen_fixture.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/voice_recorder.h"
+#include "recording_wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -137,7 +138,7 @@ private slots:
         screen.toggleRecording();
         await(screen.toggleRecordingTask());
         QVERIFY(!screen.recording());
-        QTRY_VERIFY_WITH_TIMEOUT(screen.recording(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.recording(), kRecordingStartWaitMs);
         QCOMPARE(voiceFiles().size(), 1);
         await(screen.cancelRecordingTask());
         QCOMPARE(voiceFiles(), QStringList());

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "chat_fixture.h"
+#include "features/chat/chat_screen.h"
+#include "features/chat/voice_recorder.h"
+
+// The longest a recording's start can take, every attempt hearing nothing, and some room.
+inline constexpr int kRecordingStartWaitMs =
+    ChatScreenState::recordingStartAttempts *
+        int((VoiceRecorder::sourceSettleTime + VoiceRecorder::firstSoundLimit).count()) +
+    kWaitMs;
