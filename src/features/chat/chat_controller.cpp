@@ -371,13 +371,11 @@ void ChatController::settlePlaceholder(const QString &localId,
             m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
         return;
     }
-    // The answer can arrive after live events about the same message, its deletion among them.
-    if (m_deletedDuringSend.contains(accepted->id)) {
-        replaceState(m_state.copyWith({.messages = std::move(messages)}));
-        return;
-    }
-    const qsizetype known = messages.indexOf(accepted->id);
-    upsertInto(messages, keepingReceipt(*accepted, known >= 0 ? messages[known] : nullptr));
+    // The answer can arrive after live events about the same message: a listed copy came from
+    // them (an echo, an edit, a read mark) or from a later page and is as new, and a deleted one
+    // stays deleted.
+    if (messages.indexOf(accepted->id) < 0 && !m_deletedDuringSend.contains(accepted->id))
+        upsertInto(messages, std::make_shared<const ChatMessage>(*accepted));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
     loadNewerUnread();
 }

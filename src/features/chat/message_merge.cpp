@@ -60,7 +60,9 @@ std::optional<MessageList> caughtUp(const MessageList &current, const MessageLis
             continue;
         const qsizetype known = messages.indexOf(message->id);
         if (known < 0) {
-            messages.insert(insertAt++, meanwhile.edited.value(message->id, message));
+            const ChatMessagePtr edited = meanwhile.edited.value(message->id);
+            // A read mark the page holds is newer than the edit's copy may know.
+            messages.insert(insertAt++, edited ? keepingReceipt(*edited, message) : message);
             changed = true;
             continue;
         }

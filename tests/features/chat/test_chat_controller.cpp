@@ -58,7 +58,8 @@ private slots:
     void noSessionLoadsWithoutConnecting();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst_data();
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
-    void aSentMessageDeletedBeforeItsAnswerStaysDeleted();
+    void liveChangesToASentMessageBeforeItsAnswerAreKept_data();
+    void liveChangesToASentMessageBeforeItsAnswerAreKept();
     void failedSendRemovesThePlaceholderAndKeepsLiveMessages();
     void secondSendWhileTheFirstWaitsIsDropped();
     void voiceNotes_data();
@@ -409,8 +410,11 @@ void TestChatController::changesThatComeWhileACatchUpWaitsAreKept() {
 
 void TestChatController::anEditOfAMissedMessageDuringACatchUpIsKept() {
     ChatFixture f;
-    // Made before the edit: m4 was missed and is listed there as it was.
-    scriptPages(f.http, {answer(pageJson(4)), answer(pageJson(5), 200, 500ms)});
+    // Made before the edit and after the other side read m4: m4 was missed and is listed there
+    // with its old text and its read mark.
+    Json page = pageJson(5);
+    page[0]["read"] = true;
+    scriptPages(f.http, {answer(pageJson(4)), answer(page, 200, 500ms)});
     f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
     f.open();
     QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
@@ -421,6 +425,7 @@ void TestChatController::anEditOfAMissedMessageDuringACatchUpIsKept() {
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 5, kWaitMs);
     QCOMPARE(idsOf(f.controller->state()), idsFrom(4, 0));
     QCOMPARE(f.controller->state().messages.first()->content, QStringLiteral("edited live"));
+    QCOMPARE(f.controller->state().messages.first()->status, ReceiptStatus::read);
     QVERIFY(f.modelMatchesState());
 }
 
@@ -470,20 +475,41 @@ void TestChatController::noSessionLoadsWithoutConnecting() {
     QCOMPARE(f.ws.connectionCount(), 0);
 }
 
-void TestChatController::aSentMessageDeletedBeforeItsAnswerStaysDeleted() {
+// The echo of a send, then another device's change to it, both before the send's answer.
+void TestChatController::liveChangesToASentMessageBeforeItsAnswerAreKept_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<QStringList>("expectedIds");
+    QTest::newRow("deleted") << "message.deleted"
+                             << "(gone)" << QStringList{"m1", "m0"};
+    QTest::newRow("edited") << "message.edited"
+                            << "edited elsewhere" << QStringList{"s1", "m1", "m0"};
+}
+
+void TestChatController::liveChangesToASentMessageBeforeItsAnswerAreKept() {
+    QFETCH(QString, event);
+    QFETCH(QString, expectedText);
+    QFETCH(QStringList, expectedIds);
     ChatFixture f;
     f.openLoaded(pageJson(2));
     Json sent = messageJson(QStringLiteral("s1"), QStringLiteral("me"), 5);
     f.http.script("POST", "/chats/c1/messages", {answer(sent, 200, 800ms)});
+    const auto sentText = [&f] {
+        const MessageList &messages = f.controller->state().messages;
+        const qsizetype index = messages.indexOf(QStringLiteral("s1"));
+        return index < 0 ? QStringLiteral("(gone)") : messages[index]->content;
+    };
 
     auto sending = f.controller->send(QStringLiteral("hello"));
     f.ws.sendText(frame("message.new", sent));
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
-    f.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "s1"}}));
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.indexOf(QStringLiteral("s1")), -1,
-                              kWaitMs);
+    Json changed = sent;
+    changed["content"] = "edited elsewhere";
+    f.ws.sendText(frame(event.toUtf8().constData(), changed));
+    QTRY_COMPARE_WITH_TIMEOUT(sentText(), expectedText, kWaitMs);
     await(std::move(sending));
-    QCOMPARE(idsOf(f.controller->state()), (QStringList{"m1", "m0"}));
+    QCOMPARE(idsOf(f.controller->state()), expectedIds);
+    QCOMPARE(sentText(), expectedText);
     QVERIFY(f.modelMatchesState());
 }
 
