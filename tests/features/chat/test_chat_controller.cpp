@@ -34,6 +34,17 @@ QStringList idsFrom(int newest, int oldest, const QList<int> &missing = {}) {
     return ids;
 }
 
+// Opens on m3..m0 and waits for the subscription. The catch-up it starts gets `newestPage` after
+// `delay`, then `older`, so live events can come while that page is on its way.
+bool openWithCatchUpOnItsWay(ChatFixture &f, const Json &newestPage,
+                             std::chrono::milliseconds delay,
+                             QList<ScriptedHttpServer::Answer> older = {}) {
+    scriptPages(f.http, {answer(pageJson(4)), answer(newestPage, 200, delay)}, std::move(older));
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.open();
+    return QTest::qWaitFor([&f] { return f.ws.frames().size() == 1; }, kWaitMs);
+}
+
 } // namespace
 
 class TestChatController : public QObject {
@@ -385,10 +396,7 @@ void TestChatController::changesThatComeWhileACatchUpWaitsAreKept() {
     // m1 edited.
     Json page = pageJson(5);
     page[3]["content"] = "edited on the server";
-    scriptPages(f.http, {answer(pageJson(4)), answer(page, 200, 800ms)});
-    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
-    f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    QVERIFY(openWithCatchUpOnItsWay(f, page, 800ms));
     Json editedLive = messageJson(QStringLiteral("m3"), QStringLiteral("u2"), 3);
     editedLive["content"] = "edited live";
     f.ws.sendText(frame("message.new", messageJson(QStringLiteral("m4"), QStringLiteral("u2"), 4)));
@@ -414,10 +422,7 @@ void TestChatController::anEditOfAMissedMessageDuringACatchUpIsKept() {
     // with its old text and its read mark.
     Json page = pageJson(5);
     page[0]["read"] = true;
-    scriptPages(f.http, {answer(pageJson(4)), answer(page, 200, 500ms)});
-    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
-    f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    QVERIFY(openWithCatchUpOnItsWay(f, page, 500ms));
     Json edited = messageJson(QStringLiteral("m4"), QStringLiteral("me"), 4);
     edited["content"] = "edited live";
     f.ws.sendText(frame("message.edited", edited));
@@ -451,11 +456,7 @@ void TestChatController::aMessageThatComesLiveDuringACatchUpStaysNewestAndLeaves
     QFETCH(Json, live);
     QFETCH(QStringList, expected);
     ChatFixture f;
-    scriptPages(f.http, {answer(pageJson(4)), answer(newestPage, 200, 500ms)},
-                {answer(pageFrom(5, 0))});
-    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
-    f.open();
-    QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
+    QVERIFY(openWithCatchUpOnItsWay(f, newestPage, 500ms, {answer(pageFrom(5, 0))}));
     f.ws.sendText(frame("message.new", live));
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()), expected, kWaitMs);
     QVERIFY(f.modelMatchesState());
