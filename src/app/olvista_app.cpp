@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
+#include "features/chat/recording_file.h"
 #include "frame_probe.h"
 #include "platform_setup.h"
 #include "routes.h"
@@ -71,6 +72,8 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     // the first frame is drawn.
     router.start();
     m_precompiled.clear();
+    // One instance runs at a time, so every recording there is an earlier run's.
+    RecordingFile::removeLeftovers();
     emit started();
 }
 

@@ -8,6 +8,7 @@
 #include "features/auth/auth_provider.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_family.h"
+#include "features/chat/chat_outbox.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,7 @@ Registry::Registry(Overrides overrides, QObject *parent)
 // Views and controllers go first: they hold references into the services below them.
 Registry::~Registry() {
     m_chats.reset();
+    m_outboxes.clear();
     m_router.reset();
     // The view models the router released wait for a turn of the event loop that may never come
     // (the program ends), and a conversation's holds its controller, still waiting on the
@@ -58,6 +60,16 @@ AuthNotifier &Registry::authProvider() {
             std::make_unique<AuthNotifier>(sessionStorageProvider(), apiClientProvider(),
                                            m_overrides.initialStatus.value_or(AuthStatus::initial));
         m_auth->build();
+        // What the user left unsent, recordings included, goes with the session.
+        connect(m_auth.get(), &AuthNotifier::stateChanged, this,
+                [this](const AuthState &previous, const AuthState &next) {
+                    if (previous.status == AuthStatus::authenticated &&
+                        next.status != AuthStatus::authenticated) {
+                        for (const auto &outbox : std::as_const(m_outboxes))
+                            outbox->clear();
+                        m_outboxes.clear();
+                    }
+                });
     }
     return *m_auth;
 }
@@ -75,8 +87,18 @@ Router &Registry::routerProvider() {
 std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
     if (!m_chats) {
         m_chats = std::make_unique<ChatFamily>([this](const QString &id) {
-            return new ChatController(apiClientProvider(), id, sessionStorageProvider());
+            return new ChatController(apiClientProvider(), id, sessionStorageProvider(), {},
+                                      outboxFor(id));
         });
     }
     return m_chats->get(chatId);
+}
+
+std::shared_ptr<ChatOutbox> Registry::outboxFor(const QString &chatId) {
+    // Created with the sign-out watch that empties the outboxes.
+    authProvider();
+    auto &outbox = m_outboxes[chatId];
+    if (!outbox)
+        outbox = std::make_shared<ChatOutbox>(apiClientProvider(), chatId);
+    return outbox;
 }

@@ -3,6 +3,7 @@
 #include "core/http/http_client.h"
 #include "features/auth/auth_state.h"
 
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <memory>
@@ -11,6 +12,7 @@
 class ApiClient;
 class AuthNotifier;
 class ChatController;
+class ChatOutbox;
 class ChatFamily;
 class Router;
 class SessionStorage;
@@ -37,6 +39,8 @@ public:
     Router &routerProvider();
     // The conversation's controller, shared while someone holds the handle.
     std::shared_ptr<ChatController> chatProvider(const QString &chatId);
+    // The conversation's unsent messages, kept for the whole session.
+    std::shared_ptr<ChatOutbox> outboxFor(const QString &chatId);
 
 private:
     Overrides m_overrides;
@@ -46,4 +50,5 @@ private:
     std::unique_ptr<AuthNotifier> m_auth;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<ChatFamily> m_chats;
+    QHash<QString, std::shared_ptr<ChatOutbox>> m_outboxes;
 };

@@ -10,13 +10,17 @@ Item {
     required property string timeText
     required property string status
     required property bool own
+    required property bool sendFailed
+
+    signal retryRequested()
+    signal deleteRequested()
 
     readonly property int contentSize: 15
     readonly property color ownColor: "#90A4AE"
     readonly property color readColor: "#40C4FF"
     readonly property real maxWidth: width * 0.75
 
-    implicitHeight: box.height
+    implicitHeight: box.height + (unsent.visible ? unsent.height + 2 : 0)
 
     Rectangle {
         id: box
@@ -71,12 +75,23 @@ Item {
                     objectName: "receiptMark"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bubble.own
-                    name: bubble.status === "sent" ? "done" : "done_all"
+                    // A clock while the message waits for the server.
+                    name: bubble.status === "sent" ? "schedule" : "done_all"
                     size: 14
                     color: bubble.status === "read" ? bubble.readColor
                                                     : (bubble.status === "sent" ? Qt.rgba(1, 1, 1, 0.7) : "white")
                 }
             }
         }
+    }
+    UnsentActions {
+        id: unsent
+
+        anchors.top: box.bottom
+        anchors.topMargin: 2
+        anchors.right: parent.right
+        visible: bubble.sendFailed
+        onRetryRequested: bubble.retryRequested()
+        onDeleteRequested: bubble.deleteRequested()
     }
 }

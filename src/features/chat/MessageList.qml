@@ -79,10 +79,17 @@ ListView {
         required property var mediaUrl
         required property var mediaDuration
         required property bool isVoice
+        required property bool sendFailed
         readonly property bool own: list.viewModel.ownUserKnown
                                     && senderId === list.viewModel.ownUserId
+        // A row kept for reuse shows nothing: hidden, it leaves the accessibility tree and its
+        // voice note stops.
+        property bool pooled: false
 
         width: list.width
+        visible: !pooled
+        ListView.onPooled: pooled = true
+        ListView.onReused: pooled = false
         height: isVoice ? voiceBubble.height : textBubble.height
 
         // Only one of the two is shown; a hidden voice bubble makes no audio player.
@@ -97,6 +104,9 @@ ListView {
             timeText: row.timeText
             status: row.status
             own: row.own
+            sendFailed: row.sendFailed
+            onRetryRequested: list.viewModel.retrySend(row.messageId)
+            onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
         }
         VoiceBubble {
             id: voiceBubble
@@ -111,6 +121,9 @@ ListView {
             own: row.own
             bubbleWidth: list.viewModel.voiceBubbleWidth(row.mediaDuration, list.width)
             baseUrl: list.viewModel.mediaBaseUrl
+            sendFailed: row.sendFailed
+            onRetryRequested: list.viewModel.retrySend(row.messageId)
+            onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
         }
     }
 }

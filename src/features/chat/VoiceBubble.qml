@@ -13,11 +13,15 @@ Item {
     required property bool own
     required property real bubbleWidth
     required property url baseUrl
+    required property bool sendFailed
+
+    signal retryRequested()
+    signal deleteRequested()
 
     readonly property color ownColor: "#90A4AE"
     readonly property bool uploading: own && (mediaUrl === undefined || mediaUrl === null)
 
-    implicitHeight: box.height
+    implicitHeight: box.height + (unsent.visible ? unsent.height + 2 : 0)
 
     Rectangle {
         id: box
@@ -43,6 +47,7 @@ Item {
                 width: 14
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !bubble.sendFailed
                 running: visible
                 Material.accent: Qt.rgba(1, 1, 1, 0.7)
                 Accessible.ignored: true
@@ -50,7 +55,7 @@ Item {
             Label {
                 objectName: "sendingVoice"
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Sending voice…")
+                text: bubble.sendFailed ? qsTr("Voice note") : qsTr("Sending voice…")
                 color: "white"
                 font.pixelSize: 13
             }
@@ -70,5 +75,15 @@ Item {
             own: bubble.own
             baseUrl: bubble.baseUrl
         }
+    }
+    UnsentActions {
+        id: unsent
+
+        anchors.top: box.bottom
+        anchors.topMargin: 2
+        anchors.right: parent.right
+        visible: bubble.sendFailed
+        onRetryRequested: bubble.retryRequested()
+        onDeleteRequested: bubble.deleteRequested()
     }
 }

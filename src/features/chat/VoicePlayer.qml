@@ -17,6 +17,8 @@ Row {
     readonly property VoicePlayerState playerState: voice
 
     spacing: 0
+    // A note whose row leaves the list or is hidden stops.
+    onActiveChanged: if (!active && voice.playing) voice.playPause()
 
     VoicePlayerState {
         id: voice

@@ -5,15 +5,11 @@
 #include "core/logging.h"
 #include "core/storage/session_storage.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
 
 namespace {
-
-const QString messageNotSent = QStringLiteral("Message not sent");
-const QString voiceNotSent = QStringLiteral("Voice note not sent");
 
 // Throws Json::exception when the answer is not a list of message objects.
 MessageList readPage(const Json &page) {
@@ -25,11 +21,21 @@ MessageList readPage(const Json &page) {
     return messages;
 }
 
-// The message of the same id is replaced in its place; a new id goes in front.
+// Messages still on their way to the server are the newest; what the server lists goes behind
+// them. A failed one stays where it was.
+qsizetype frontOfListed(const MessageList &messages) {
+    qsizetype index = 0;
+    while (index < messages.size() && isPlaceholder(*messages.at(index)) &&
+           !messages.at(index)->sendFailed)
+        ++index;
+    return index;
+}
+
+// The message of the same id is replaced in its place; a new id goes in front of the listed ones.
 void upsertInto(MessageList &messages, ChatMessagePtr message) {
     const qsizetype index = messages.indexOf(message->id);
     if (index < 0)
-        messages.prepend(std::move(message));
+        messages.insert(frontOfListed(messages), std::move(message));
     else
         messages.replace(index, std::move(message));
 }
@@ -59,9 +65,16 @@ Json typingFrame(const QString &chatId, bool typing) {
 } // namespace
 
 ChatController::ChatController(ApiClient &api, QString chatId, SessionStorage &storage,
-                               ChatTimings timings, QObject *parent)
+                               ChatTimings timings, std::shared_ptr<ChatOutbox> outbox,
+                               QObject *parent)
     : QObject(parent), m_chatId(std::move(chatId)), m_api(api), m_storage(storage),
-      m_timings(std::move(timings)), m_state(ChatState::initial()) {
+      m_timings(std::move(timings)), m_state(ChatState::initial()), m_outbox(std::move(outbox)) {
+    if (!m_outbox)
+        m_outbox = std::make_shared<ChatOutbox>(api, m_chatId, m_timings.now);
+    connect(m_outbox.get(), &ChatOutbox::queued, this, &ChatController::onQueued);
+    connect(m_outbox.get(), &ChatOutbox::failed, this, &ChatController::onSendFailed);
+    connect(m_outbox.get(), &ChatOutbox::accepted, this, &ChatController::onAccepted);
+    connect(m_outbox.get(), &ChatOutbox::removed, this, &ChatController::onUnsentRemoved);
     m_typingStopTimer.setSingleShot(true);
     m_typingIndicatorTimer.setSingleShot(true);
     connect(&m_typingStopTimer, &QTimer::timeout, this, &ChatController::sendTypingStop);
@@ -89,6 +102,9 @@ QCoro::Task<void> ChatController::init() {
         co_return;
     m_myUserId = session ? std::optional(session->userId) : std::nullopt;
     m_token = session ? std::optional(session->accessToken) : std::nullopt;
+    // Messages still on their way from an earlier visit are listed at once.
+    if (!m_outbox->messages().isEmpty())
+        replaceState(m_state.copyWith({.messages = withOutbox({})}));
     co_await loadInitial();
     if (!self || m_disposed)
         co_return;
@@ -108,17 +124,20 @@ QCoro::Task<void> ChatController::loadInitial() {
     if (!self || m_disposed)
         co_return;
     if (loaded) {
-        replaceState(m_state.copyWith(
-            {.messages = std::move(*loaded), .initialLoading = false, .error = std::nullopt}));
+        replaceState(m_state.copyWith({.messages = withOutbox(std::move(*loaded)),
+                                       .initialLoading = false,
+                                       .error = std::nullopt}));
     } else {
-        replaceState(m_state.copyWith(
-            {.initialLoading = false, .error = QStringLiteral("Could not load messages")}));
+        replaceState(m_state.copyWith({.messages = withOutbox({}),
+                                       .initialLoading = false,
+                                       .error = QStringLiteral("Could not load messages")}));
     }
 }
 
 QCoro::Task<void> ChatController::loadOlder() {
+    // Only what the server listed tells where older messages begin.
     if (m_disposed || m_olderInFlight || m_state.initialLoading || !m_state.hasMore ||
-        m_state.messages.isEmpty()) {
+        m_state.messages.isEmpty() || isPlaceholder(*m_state.messages.last())) {
         co_return;
     }
     const QString cursor = cursorFor(m_state.messages.last()->createdAt);
@@ -280,104 +299,91 @@ ChatController::newestUntilKnown(const MessageList &listedAtRequest) {
     co_return fetched;
 }
 
-QCoro::Task<void> ChatController::send(QString text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || m_sending)
-        co_return;
-    m_sending = true;
-    m_deletedDuringSend.clear();
-    stopTyping();
-    const ChatMessagePtr local = placeholder(trimmed, QStringLiteral("text"), std::nullopt);
-    putInFront(local);
-
-    QPointer self(this);
-    std::optional<ChatMessage> accepted;
-    try {
-        accepted = ChatMessage::fromJson(co_await m_api.sendMessage(m_chatId, trimmed));
-    } catch (const RequestError &error) {
-        qCDebug(logChat) << "sending a message failed:" << logText(error);
-    } catch (const std::exception &error) {
-        qCDebug(logChat) << "the sent message's answer could not be read:" << error.what();
-    }
-    if (!self)
-        co_return;
-    m_sending = false;
-    if (!m_disposed)
-        settlePlaceholder(local->id, accepted, messageNotSent);
+QCoro::Task<SendOutcome> ChatController::send(QString text) {
+    if (!m_disposed && !text.trimmed().isEmpty())
+        stopTyping();
+    return m_outbox->sendText(std::move(text));
 }
 
-QCoro::Task<void> ChatController::sendVoice(qint64 durationMs, QString path) {
-    if (m_sending)
-        co_return;
-    m_sending = true;
-    m_deletedDuringSend.clear();
-    stopTyping();
-    const ChatMessagePtr local = placeholder(QString(), QStringLiteral("voice"), durationMs);
-    putInFront(local);
-
-    // Closing the conversation during the upload does not stop the post that follows it, so
-    // nothing after the first wait may reach into the controller before the released check.
-    QPointer self(this);
-    ApiClient &api = m_api;
-    const QString chatId = m_chatId;
-    std::optional<ChatMessage> accepted;
-    try {
-        const QString url = textOr(co_await api.uploadMedia(path), "url");
-        if (url.isEmpty())
-            throw std::runtime_error("missing media url");
-        accepted = ChatMessage::fromJson(co_await api.sendVoiceMessage(chatId, durationMs, url));
-    } catch (const RequestError &error) {
-        qCDebug(logChat) << "sending a voice note failed:" << logText(error);
-    } catch (const std::exception &error) {
-        qCDebug(logChat) << "sending a voice note failed:" << error.what();
-    }
-    deleteTemp(path);
-    if (!self)
-        co_return;
-    m_sending = false;
+QCoro::Task<SendOutcome> ChatController::sendVoice(RecordingFile recording, qint64 durationMs) {
     if (!m_disposed)
-        settlePlaceholder(local->id, accepted, voiceNotSent);
+        stopTyping();
+    return m_outbox->sendVoice(std::move(recording), durationMs);
 }
 
-ChatMessagePtr ChatController::placeholder(QString content, QString type,
-                                           std::optional<qint64> mediaDuration) const {
-    const qint64 now = m_timings.now();
+QCoro::Task<SendOutcome> ChatController::retrySend(const QString &localId) {
+    return m_outbox->retry(localId);
+}
+
+void ChatController::deleteUnsent(const QString &localId) {
+    m_outbox->remove(localId);
+}
+
+ChatMessagePtr ChatController::placeholderFor(const OutgoingMessage &outgoing) const {
     auto message = std::make_shared<ChatMessage>();
-    message->id = QStringLiteral("local-") + QString::number(now);
+    message->id = outgoing.localId;
     message->chatId = m_chatId;
     message->senderId = m_myUserId.value_or(QString());
-    message->content = std::move(content);
-    message->createdAt = Instant::fromMicros(now);
+    message->content = outgoing.text;
+    message->createdAt = outgoing.createdAt;
     message->status = ReceiptStatus::sent;
-    message->type = std::move(type);
-    message->mediaDuration = mediaDuration;
+    message->type = outgoing.isVoice() ? QStringLiteral("voice") : QStringLiteral("text");
+    if (outgoing.isVoice())
+        message->mediaDuration = outgoing.durationMs;
+    message->sendFailed = outgoing.state == OutgoingMessage::State::failed;
     return message;
 }
 
-void ChatController::putInFront(const ChatMessagePtr &message) {
-    MessageList messages = m_state.messages;
-    messages.prepend(message);
+// The outbox's messages in front, the last one sent newest.
+MessageList ChatController::withOutbox(MessageList messages) const {
+    for (const OutgoingMessage &outgoing : m_outbox->messages()) {
+        if (messages.indexOf(outgoing.localId) < 0)
+            messages.prepend(placeholderFor(outgoing));
+    }
+    return messages;
+}
+
+// New, or sent again after a failure: either way the newest.
+void ChatController::onQueued(const QString &localId) {
+    const OutgoingMessage *outgoing = m_outbox->find(localId);
+    if (!outgoing)
+        return;
+    MessageList messages = without(m_state.messages, localId);
+    messages.prepend(placeholderFor(*outgoing));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
 }
 
-// The placeholder goes in every case; the server's copy takes its place by id, so an echo
-// that came first is replaced rather than doubled.
-void ChatController::settlePlaceholder(const QString &localId,
-                                       const std::optional<ChatMessage> &accepted,
-                                       const QString &failureNotice) {
-    MessageList messages = without(m_state.messages, localId);
-    if (!accepted) {
-        replaceState(
-            m_state.copyWith({.messages = std::move(messages), .actionMessage = failureNotice}));
+void ChatController::onSendFailed(const QString &localId) {
+    const OutgoingMessage *outgoing = m_outbox->find(localId);
+    const qsizetype index = m_state.messages.indexOf(localId);
+    if (!outgoing || index < 0)
         return;
-    }
-    // The answer can arrive after live events about the same message: a listed copy came from
-    // them (an echo, an edit, a read mark) or from a later page and is as new, and a deleted one
-    // stays deleted.
-    if (messages.indexOf(accepted->id) < 0 && !m_deletedDuringSend.contains(accepted->id))
-        upsertInto(messages, std::make_shared<const ChatMessage>(*accepted));
+    MessageList messages = m_state.messages;
+    messages.replace(index, placeholderFor(*outgoing));
     replaceState(m_state.copyWith({.messages = std::move(messages)}));
+}
+
+// The server's copy takes the placeholder's place. A listed copy came from live events (an
+// echo, an edit, a read mark) or from a later page and is as new, and a deleted one stays
+// deleted: the placeholder then just goes.
+void ChatController::onAccepted(const QString &localId, const ChatMessage &accepted) {
+    if (m_disposed)
+        return;
+    const qsizetype index = m_state.messages.indexOf(localId);
+    if (index >= 0) {
+        MessageList messages = m_state.messages;
+        if (messages.indexOf(accepted.id) >= 0 || m_deletedLive.contains(accepted.id))
+            messages.removeAt(index);
+        else
+            messages.replace(index, std::make_shared<const ChatMessage>(accepted));
+        replaceState(m_state.copyWith({.messages = std::move(messages)}));
+    }
     loadNewerUnread();
+}
+
+void ChatController::onUnsentRemoved(const QString &localId) {
+    if (m_state.messages.indexOf(localId) >= 0)
+        replaceState(m_state.copyWith({.messages = without(m_state.messages, localId)}));
 }
 
 void ChatController::upsertMessage(ChatMessagePtr message) {
@@ -405,15 +411,6 @@ void ChatController::stopTyping() {
 void ChatController::sendTypingStop() {
     if (m_ws)
         m_ws->send(typingFrame(m_chatId, false));
-}
-
-void ChatController::deleteTemp(const QString &path) {
-    if (QFile::exists(path))
-        QFile::remove(path);
-}
-
-void ChatController::clearActionMessage() {
-    replaceState(m_state.copyWith({.actionMessage = std::nullopt}));
 }
 
 void ChatController::onWsEvent(const WsEvent &event) {
@@ -474,8 +471,7 @@ void ChatController::handleDeleted(const Json &payload) {
     if (m_catchUpInFlight)
         m_changedDuringCatchUp.deleted.insert(*id);
     // So may the answer to a send.
-    if (m_sending)
-        m_deletedDuringSend.insert(*id);
+    m_deletedLive.insert(*id);
     replaceState(m_state.copyWith({.messages = without(m_state.messages, *id)}));
 }
 

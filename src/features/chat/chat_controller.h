@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat_outbox.h"
 #include "chat_state.h"
 #include "core/ws_client.h"
 #include "message_merge.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ApiClient;
@@ -27,8 +29,9 @@ struct ChatTimings {
     std::function<qint64()> now = [] { return Instant::nowLocal().microsSinceEpoch; };
 };
 
-// Owns the state of one open conversation: loads its pages, sends messages and voice notes,
-// reports typing and merges the live events of its connection. Every step that waits checks
+// Owns the state of one open conversation: loads its pages, hands messages and voice notes to the
+// conversation's outbox and lists them until the server has them, reports typing and merges the
+// live events of its connection. Every step that waits checks
 // on resuming that the controller still exists and is not disposed before touching anything.
 class ChatController : public QObject {
     Q_OBJECT
@@ -36,9 +39,11 @@ class ChatController : public QObject {
 public:
     static constexpr int pageSize = 50;
 
-    // Starts reading the session and loading the newest page at once.
+    // Starts reading the session and loading the newest page at once. Without an outbox of the
+    // conversation's the controller keeps one of its own.
     ChatController(ApiClient &api, QString chatId, SessionStorage &storage,
-                   ChatTimings timings = {}, QObject *parent = nullptr);
+                   ChatTimings timings = {}, std::shared_ptr<ChatOutbox> outbox = nullptr,
+                   QObject *parent = nullptr);
     ~ChatController() override;
 
     const QString &chatId() const { return m_chatId; }
@@ -52,14 +57,15 @@ public:
     QCoro::Task<void> loadOlder();
     // Starts over after a failed first load.
     QCoro::Task<void> retry();
-    // A send made while another send runs is dropped.
-    QCoro::Task<void> send(QString text);
-    // Uploads the recorded file and sends it as a voice note; the file is deleted after the
-    // attempt, whatever its outcome.
-    QCoro::Task<void> sendVoice(qint64 durationMs, QString path);
+    // Each lists the message at once and completes when the server accepted it or its send
+    // failed; a failed one stays listed until it is sent again or deleted.
+    QCoro::Task<SendOutcome> send(QString text);
+    QCoro::Task<SendOutcome> sendVoice(RecordingFile recording, qint64 durationMs);
+    QCoro::Task<SendOutcome> retrySend(const QString &localId);
+    void deleteUnsent(const QString &localId);
+    const ChatOutbox &outbox() const { return *m_outbox; }
     // To be called on every change of the message text.
     void onTypingInput();
-    void clearActionMessage();
     // Stops the timers and the connection; no state change is reported afterwards.
     void dispose();
 
@@ -80,15 +86,15 @@ private:
     QCoro::Task<std::optional<NewestPages>> newestUntilKnown(const MessageList &listedAtRequest);
     void onWsEvent(const WsEvent &event);
 
-    ChatMessagePtr placeholder(QString content, QString type,
-                               std::optional<qint64> mediaDuration) const;
-    void putInFront(const ChatMessagePtr &message);
-    void settlePlaceholder(const QString &localId, const std::optional<ChatMessage> &accepted,
-                           const QString &failureNotice);
+    ChatMessagePtr placeholderFor(const OutgoingMessage &outgoing) const;
+    MessageList withOutbox(MessageList messages) const;
+    void onQueued(const QString &localId);
+    void onSendFailed(const QString &localId);
+    void onAccepted(const QString &localId, const ChatMessage &accepted);
+    void onUnsentRemoved(const QString &localId);
     void upsertMessage(ChatMessagePtr message);
     void stopTyping();
     void sendTypingStop();
-    static void deleteTemp(const QString &path);
 
     void handleNewMessage(ChatMessage message);
     void handleEdited(const Json &payload);
@@ -116,8 +122,9 @@ private:
     bool m_catchUpInFlight = false;
     bool m_catchUpAgain = false;
     ChangedMeanwhile m_changedDuringCatchUp;
-    bool m_sending = false;
-    QSet<QString> m_deletedDuringSend;
+    std::shared_ptr<ChatOutbox> m_outbox;
+    // An answer to a send can come after the message was deleted live; it stays deleted.
+    QSet<QString> m_deletedLive;
     bool m_disposed = false;
     bool m_connectionInterrupted = false;
 };

@@ -25,6 +25,8 @@ struct ChatMessage {
     QString type = QStringLiteral("text");
     std::optional<QString> mediaUrl;
     std::optional<qint64> mediaDuration;
+    // An own message whose send failed and that waits for the user to send it again or delete it.
+    bool sendFailed = false;
 
     // Throws Json::exception when the value is not an object or a member has the wrong kind.
     static ChatMessage fromJson(const Json &object);

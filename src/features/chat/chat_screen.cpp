@@ -7,24 +7,12 @@
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
-#include "voice_recorder.h"
+#include "message_merge.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <algorithm>
 
 namespace {
-QCoro::Task<bool> alwaysPermitted() {
-    co_return true;
-}
-
-bool holds(const MessageList &messages, const QString &id) {
-    return std::any_of(messages.begin(), messages.end(),
-                       [&id](const ChatMessagePtr &message) { return message->id == id; });
-}
-
 QString newestId(const ChatState &state) {
     return state.messages.isEmpty() ? QString() : state.messages.first()->id;
 }
@@ -34,11 +22,7 @@ ChatScreenState::ChatScreenState(QString chatId, std::shared_ptr<ChatController>
                                  ApiClient &api, SessionStorage &storage, Router &router,
                                  RecordingHooks recording, QObject *parent)
     : QObject(parent), m_chatId(std::move(chatId)), m_controller(std::move(controller)), m_api(api),
-      m_storage(storage), m_router(&router), m_recordingHooks(std::move(recording)) {
-    if (!m_recordingHooks.permitted)
-        m_recordingHooks.permitted = alwaysPermitted;
-    if (!m_recordingHooks.makeRecorder)
-        m_recordingHooks.makeRecorder = [] { return std::make_unique<VoiceRecorder>(); };
+      m_storage(storage), m_router(&router), m_voiceNote(std::move(recording)) {
     // The rows follow the state before this view reacts to it, so a scroll it asks for sees
     // the new rows.
     m_messages.setController(m_controller.get());
@@ -52,18 +36,19 @@ ChatScreenState::ChatScreenState(QString chatId, std::shared_ptr<ChatController>
         if (m_nearOldest)
             QCoro::connect(m_controller->loadOlder(), this, [] {});
     });
-    m_ticker.setInterval(m_recordingHooks.tick);
-    connect(&m_ticker, &QTimer::timeout, this, [this] { setElapsedSeconds(m_elapsedSeconds + 1); });
+    connect(&m_voiceNote, &VoiceNoteRecording::recordingChanged, this,
+            &ChatScreenState::recordingChanged);
+    connect(&m_voiceNote, &VoiceNoteRecording::startingChanged, this,
+            &ChatScreenState::recordingStartingChanged);
+    connect(&m_voiceNote, &VoiceNoteRecording::elapsedSecondsChanged, this,
+            &ChatScreenState::elapsedSecondsChanged);
+    connect(&m_voiceNote, &VoiceNoteRecording::limitReached, this,
+            &ChatScreenState::finishRecording);
     QCoro::connect(loadUserId(), this, [] {});
     QCoro::connect(loadChatInfo(), this, [] {});
 }
 
-ChatScreenState::~ChatScreenState() {
-    m_ticker.stop();
-    // Leaving the view ends a running recording; nobody waits for it and nothing is sent.
-    if (m_recorder && m_recording)
-        m_recorder.release()->discard();
-}
+ChatScreenState::~ChatScreenState() = default;
 
 QCoro::Task<void> ChatScreenState::loadChatInfo() {
     QPointer self(this);
@@ -128,9 +113,13 @@ ChatScreenState::Body ChatScreenState::body() const {
     const ChatState &state = m_controller->state();
     if (state.initialLoading)
         return Body::Loading;
-    if (state.messages.isEmpty())
-        return state.error ? Body::Failed : Body::Empty;
-    return Body::List;
+    // Messages the server never had cannot stand for a list that failed to load.
+    const bool listedAny =
+        std::any_of(state.messages.begin(), state.messages.end(),
+                    [](const ChatMessagePtr &message) { return !isPlaceholder(*message); });
+    if (state.error && !listedAny)
+        return Body::Failed;
+    return state.messages.isEmpty() ? Body::Empty : Body::List;
 }
 
 bool ChatScreenState::hasMore() const {
@@ -146,7 +135,7 @@ bool ChatScreenState::connecting() const {
 }
 
 QString ChatScreenState::elapsedText() const {
-    return formatVoiceDuration(qint64(m_elapsedSeconds) * 1000);
+    return formatVoiceDuration(qint64(elapsedSeconds()) * 1000);
 }
 
 QUrl ChatScreenState::mediaBaseUrl() const {
@@ -155,13 +144,6 @@ QUrl ChatScreenState::mediaBaseUrl() const {
 
 void ChatScreenState::onStateChanged(const ChatState &previous, const ChatState &next) {
     emit conversationChanged();
-    // A failed text send gives its text back to an empty field, so nothing typed is lost.
-    if (m_unsent && !holds(next.messages, m_unsent->localId)) {
-        const bool failed = next.actionMessage && next.actionMessage != previous.actionMessage;
-        const QString text = std::exchange(m_unsent, std::nullopt)->text;
-        if (failed && m_draft.isEmpty())
-            setDraft(text);
-    }
     if (newestId(previous) != newestId(next) && m_atNewest)
         emit scrollToBottomRequested();
     // An older page that ended adding nothing failed (or held only known messages).
@@ -170,10 +152,6 @@ void ChatScreenState::onStateChanged(const ChatState &previous, const ChatState 
                                        next.messages.size() == previous.messages.size();
     if (olderPageAddedNothing && m_nearOldest)
         m_olderRetry.start();
-    if (next.actionMessage && next.actionMessage != previous.actionMessage) {
-        emit messageShown(*next.actionMessage);
-        m_controller->clearActionMessage();
-    }
 }
 
 void ChatScreenState::editDraft(const QString &text) {
@@ -187,15 +165,34 @@ void ChatScreenState::send() {
     if (m_draft.trimmed().isEmpty())
         return;
     const QString text = m_draft;
-    const QString newestBefore = newestId(m_controller->state());
-    QCoro::connect(m_controller->send(text), this, [] {});
-    // The controller puts a placeholder in front at once when it takes the text.
-    const QString newest = newestId(m_controller->state());
-    if (newest != newestBefore && newest.startsWith(QLatin1String("local-")))
-        m_unsent = Unsent{newest, text};
     setDraft({});
+    QCoro::connect(sendTask(text), this, [] {});
     emit scrollToBottomRequested();
     emit inputFocusRequested();
+}
+
+QCoro::Task<void> ChatScreenState::sendTask(QString text) {
+    return reportOutcome(m_controller->send(std::move(text)));
+}
+
+void ChatScreenState::retrySend(const QString &localId) {
+    QCoro::connect(retrySendTask(localId), this, [] {});
+    emit scrollToBottomRequested();
+}
+
+QCoro::Task<void> ChatScreenState::retrySendTask(QString localId) {
+    return reportOutcome(m_controller->retrySend(localId));
+}
+
+void ChatScreenState::deleteUnsent(const QString &localId) {
+    m_controller->deleteUnsent(localId);
+}
+
+QCoro::Task<void> ChatScreenState::reportOutcome(QCoro::Task<SendOutcome> sending) {
+    QPointer self(this);
+    const SendOutcome outcome = co_await std::move(sending);
+    if (self && outcome.result == SendOutcome::Result::failed)
+        emit messageShown(outcome.failure);
 }
 
 void ChatScreenState::retry() {
@@ -233,27 +230,6 @@ void ChatScreenState::setDraft(const QString &text) {
     emit draftChanged();
 }
 
-void ChatScreenState::setRecording(bool recording) {
-    if (recording == m_recording)
-        return;
-    m_recording = recording;
-    emit recordingChanged();
-}
-
-void ChatScreenState::setStarting(bool starting) {
-    if (starting == m_starting)
-        return;
-    m_starting = starting;
-    emit recordingStartingChanged();
-}
-
-void ChatScreenState::setElapsedSeconds(int seconds) {
-    if (seconds == m_elapsedSeconds)
-        return;
-    m_elapsedSeconds = seconds;
-    emit elapsedSecondsChanged();
-}
-
 void ChatScreenState::toggleRecording() {
     QCoro::connect(toggleRecordingTask(), this, [] {});
 }
@@ -267,7 +243,7 @@ void ChatScreenState::cancelRecording() {
 }
 
 QCoro::Task<void> ChatScreenState::toggleRecordingTask() {
-    if (m_recording)
+    if (m_voiceNote.recording())
         co_await finishRecordingTask();
     else
         co_await startRecording();
@@ -275,93 +251,34 @@ QCoro::Task<void> ChatScreenState::toggleRecordingTask() {
 
 QCoro::Task<void> ChatScreenState::startRecording() {
     // One recording at a time: a press while the start is pending is ignored.
-    if (m_starting)
+    if (m_voiceNote.starting())
         co_return;
-    setStarting(true);
     QPointer self(this);
-    const bool permitted = co_await m_recordingHooks.permitted();
+    const auto started = co_await m_voiceNote.start();
     if (!self)
         co_return;
-    if (!permitted) {
-        setStarting(false);
+    if (started == VoiceNoteRecording::Start::denied)
         emit messageShown(tr("Microphone permission denied"));
-        co_return;
-    }
-    // A start that hears nothing is tried afresh: the audio back end can fail to open a source
-    // now and then, and a new capture opens it again.
-    std::unique_ptr<VoiceRecorder> recorder;
-    QString path;
-    for (int attempt = 0; attempt < recordingStartAttempts && !recorder; ++attempt) {
-        std::unique_ptr<VoiceRecorder> candidate = m_recordingHooks.makeRecorder();
-        path = newRecordingPath();
-        const bool started = co_await candidate->start(path);
-        if (started && self) {
-            recorder = std::move(candidate);
-        } else if (started) {
-            candidate.release()->discard();
-            co_return;
-        } else {
-            // Stopped and closed before its file goes: an open file cannot be removed
-            // everywhere, and a recorder deleted while it records stops without a time limit.
-            co_await candidate->cancel();
-            candidate.reset();
-            deleteFile(path);
-            if (!self)
-                co_return;
-        }
-    }
-    setStarting(false);
-    if (!recorder) {
+    else if (started == VoiceNoteRecording::Start::failed)
         emit messageShown(tr("Could not start recording"));
-        co_return;
-    }
-    m_recorder = std::move(recorder);
-    m_recordingPath = path;
-    setElapsedSeconds(0);
-    setRecording(true);
-    m_ticker.start();
 }
 
 QCoro::Task<void> ChatScreenState::finishRecordingTask() {
-    m_ticker.stop();
-    std::unique_ptr<VoiceRecorder> recorder = std::move(m_recorder);
-    const std::optional<QString> path = std::exchange(m_recordingPath, std::nullopt);
-    setRecording(false);
-    const int seconds = m_elapsedSeconds;
-    setElapsedSeconds(0);
-    if (!recorder || !path)
-        co_return;
     QPointer self(this);
-    co_await recorder->stop();
-    if (!self || seconds < 1) {
-        deleteFile(*path);
-        if (self)
-            emit messageShown(tr("Recording too short"));
+    VoiceNoteRecording::Finish finished = co_await m_voiceNote.finish();
+    if (!self || !finished.ended)
+        co_return;
+    if (!finished.note) {
+        emit messageShown(tr("Recording too short"));
         co_return;
     }
-    QCoro::connect(m_controller->sendVoice(qint64(seconds) * 1000, *path), this, [] {});
+    const qint64 durationMs = finished.note->durationMs;
+    QCoro::connect(
+        reportOutcome(m_controller->sendVoice(std::move(finished.note->file), durationMs)), this,
+        [] {});
     emit scrollToBottomRequested();
 }
 
 QCoro::Task<void> ChatScreenState::cancelRecordingTask() {
-    m_ticker.stop();
-    std::unique_ptr<VoiceRecorder> recorder = std::move(m_recorder);
-    const std::optional<QString> path = std::exchange(m_recordingPath, std::nullopt);
-    setRecording(false);
-    setElapsedSeconds(0);
-    if (recorder)
-        co_await recorder->cancel();
-    if (path)
-        deleteFile(*path);
-}
-
-QString ChatScreenState::newRecordingPath() {
-    return QDir::toNativeSeparators(
-        QDir::tempPath() + QLatin1Char('/') +
-        QStringLiteral("ov_voice_%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
-}
-
-void ChatScreenState::deleteFile(const QString &path) {
-    if (QFile::exists(path))
-        QFile::remove(path);
+    co_await m_voiceNote.cancel();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "chat_outbox.h"
 #include "chat_state.h"
 #include "message_list_model.h"
+#include "voice_note_recording.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,16 +20,6 @@ class ApiClient;
 class ChatController;
 class Router;
 class SessionStorage;
-class VoiceRecorder;
-
-// What recording needs from the platform; tests replace parts of it.
-struct RecordingHooks {
-    // Whether the microphone may be used. Qt 6.4 has no permission query of its own, so the
-    // default allows it and the platform asks the user by itself.
-    std::function<QCoro::Task<bool>()> permitted;
-    std::function<std::unique_ptr<VoiceRecorder>()> makeRecorder;
-    std::chrono::milliseconds tick = std::chrono::seconds(1);
-};
 
 // The conversation view's state: the conversation's metadata, which body to show, the message
 // field, the scroll rules and the voice-note recording. It holds the conversation's controller
@@ -70,8 +62,6 @@ public:
     // A list held at its oldest end cannot scroll to ask again, so a failed older page is
     // asked for again after this long while the list stays there.
     static constexpr std::chrono::milliseconds olderPageRetryDelay = std::chrono::seconds(3);
-    // A recording that hears nothing is started again this many times in all.
-    static constexpr int recordingStartAttempts = 3;
 
     ChatScreenState(QString chatId, std::shared_ptr<ChatController> controller, ApiClient &api,
                     SessionStorage &storage, Router &router, RecordingHooks recording = {},
@@ -94,10 +84,10 @@ public:
     bool connecting() const;
     bool atNewest() const { return m_atNewest; }
     QString draft() const { return m_draft; }
-    bool recording() const { return m_recording; }
+    bool recording() const { return m_voiceNote.recording(); }
     // Between the press and the first sound from the microphone.
-    bool recordingStarting() const { return m_starting; }
-    int elapsedSeconds() const { return m_elapsedSeconds; }
+    bool recordingStarting() const { return m_voiceNote.starting(); }
+    int elapsedSeconds() const { return m_voiceNote.elapsedSeconds(); }
     QString elapsedText() const;
     QUrl mediaBaseUrl() const;
     static qreal newestEndSlackValue() { return newestEndSlack; }
@@ -105,8 +95,12 @@ public:
 
     // An edit of the message field by the user.
     Q_INVOKABLE void editDraft(const QString &text);
-    // Sends the field's text as typed unless it is blank, and clears the field.
+    // Sends the field's text as typed unless it is blank, and clears the field: the text stands
+    // in the list from now on.
     Q_INVOKABLE void send();
+    // A message whose send failed: into the outbox again, or away.
+    Q_INVOKABLE void retrySend(const QString &localId);
+    Q_INVOKABLE void deleteUnsent(const QString &localId);
     Q_INVOKABLE void retry();
     // Back to the view below.
     Q_INVOKABLE void back();
@@ -121,7 +115,9 @@ public:
 
     Q_INVOKABLE qreal voiceBubbleWidth(const QVariant &durationMs, qreal viewWidth) const;
 
-    // For tests that wait for a recording step to end.
+    // For tests that wait for a step to end.
+    QCoro::Task<void> sendTask(QString text);
+    QCoro::Task<void> retrySendTask(QString localId);
     QCoro::Task<void> toggleRecordingTask();
     QCoro::Task<void> finishRecordingTask();
     QCoro::Task<void> cancelRecordingTask();
@@ -148,19 +144,15 @@ private:
     QCoro::Task<void> loadUserId();
     void onStateChanged(const ChatState &previous, const ChatState &next);
     void setDraft(const QString &text);
-    void setRecording(bool recording);
-    void setStarting(bool starting);
-    void setElapsedSeconds(int seconds);
+    // A failure's notice; nothing once the view is gone.
+    QCoro::Task<void> reportOutcome(QCoro::Task<SendOutcome> sending);
     QCoro::Task<void> startRecording();
-    static QString newRecordingPath();
-    static void deleteFile(const QString &path);
 
     QString m_chatId;
     std::shared_ptr<ChatController> m_controller;
     ApiClient &m_api;
     SessionStorage &m_storage;
     QPointer<Router> m_router;
-    RecordingHooks m_recordingHooks;
     MessageListModel m_messages;
     QString m_chatType = QStringLiteral("direct");
     QString m_ownRole;
@@ -170,17 +162,5 @@ private:
     bool m_nearOldest = false;
     QTimer m_olderRetry;
     QString m_draft;
-    // The text of the send in flight, kept until its placeholder leaves the list.
-    struct Unsent {
-        QString localId;
-        QString text;
-    };
-    std::optional<Unsent> m_unsent;
-
-    std::unique_ptr<VoiceRecorder> m_recorder;
-    std::optional<QString> m_recordingPath;
-    bool m_recording = false;
-    bool m_starting = false;
-    int m_elapsedSeconds = 0;
-    QTimer m_ticker;
+    VoiceNoteRecording m_voiceNote;
 };

@@ -12,7 +12,6 @@ ChatState ChatState::copyWith(Changes changes) const {
     next.loadingOlder = changes.loadingOlder.value_or(loadingOlder);
     next.hasMore = changes.hasMore.value_or(hasMore);
     next.typingUserId = changes.typingUserId.applyTo(typingUserId);
-    next.actionMessage = changes.actionMessage.applyTo(actionMessage);
     next.error = changes.error.applyTo(error);
     return next;
 }

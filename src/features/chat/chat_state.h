@@ -13,12 +13,11 @@ struct ChatState {
     bool loadingOlder = false;
     bool hasMore = true;
     std::optional<QString> typingUserId;
-    std::optional<QString> actionMessage;
     std::optional<QString> error;
 
     static const ChatState &initial();
 
-    // Fields left out keep their value; the last three can also be given as std::nullopt,
+    // Fields left out keep their value; the last two can also be given as std::nullopt,
     // which clears them.
     struct Changes {
         std::optional<MessageList> messages;
@@ -26,7 +25,6 @@ struct ChatState {
         std::optional<bool> loadingOlder;
         std::optional<bool> hasMore;
         Change<QString> typingUserId;
-        Change<QString> actionMessage;
         Change<QString> error;
     };
     ChatState copyWith(Changes changes) const;

@@ -151,6 +151,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         return message.isVoice();
     case TimeTextRole:
         return formatTime(message.createdAt.toDateTime());
+    case SendFailedRole:
+        return message.sendFailed;
     default:
         return {};
     }
@@ -158,11 +160,12 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> MessageListModel::roleNames() const {
     return {
-        {IdRole, "messageId"},        {ChatIdRole, "chatId"},
-        {SenderIdRole, "senderId"},   {ContentRole, "content"},
-        {CreatedAtRole, "createdAt"}, {EditedAtRole, "editedAt"},
-        {StatusRole, "status"},       {TypeRole, "messageType"},
-        {MediaUrlRole, "mediaUrl"},   {MediaDurationRole, "mediaDuration"},
-        {IsVoiceRole, "isVoice"},     {TimeTextRole, "timeText"},
+        {IdRole, "messageId"},          {ChatIdRole, "chatId"},
+        {SenderIdRole, "senderId"},     {ContentRole, "content"},
+        {CreatedAtRole, "createdAt"},   {EditedAtRole, "editedAt"},
+        {StatusRole, "status"},         {TypeRole, "messageType"},
+        {MediaUrlRole, "mediaUrl"},     {MediaDurationRole, "mediaDuration"},
+        {IsVoiceRole, "isVoice"},       {TimeTextRole, "timeText"},
+        {SendFailedRole, "sendFailed"},
     };
 }

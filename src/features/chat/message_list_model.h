@@ -32,6 +32,8 @@ public:
         IsVoiceRole,
         // The time of day shown in the bubble, formatted here once rather than per binding.
         TimeTextRole,
+        // An own message the server did not take; it waits for "Retry" or "Delete".
+        SendFailedRole,
     };
 
     explicit MessageListModel(QObject *parent = nullptr);

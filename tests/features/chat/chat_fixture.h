@@ -99,9 +99,10 @@ struct ChatFixture {
         return timings;
     }
 
-    ChatController &open(ChatTimings timings = fastTimings()) {
+    ChatController &open(ChatTimings timings = fastTimings(),
+                         std::shared_ptr<ChatOutbox> outbox = nullptr) {
         controller = std::make_unique<ChatController>(api, QStringLiteral("c1"), storage,
-                                                      std::move(timings));
+                                                      std::move(timings), std::move(outbox));
         tester.reset();
         mirror.reset();
         model = std::make_unique<MessageListModel>();

@@ -10,16 +10,19 @@ struct MessageRow {
     QString id;
     QString content;
     QString status;
+    bool sendFailed = false;
 
     friend bool operator==(const MessageRow &, const MessageRow &) = default;
 
     static MessageRow of(const ChatMessage &message) {
-        return MessageRow{message.id, message.content, textForm(message.status)};
+        return MessageRow{message.id, message.content, textForm(message.status),
+                          message.sendFailed};
     }
     static MessageRow read(const QModelIndex &index) {
         return MessageRow{index.data(MessageListModel::IdRole).toString(),
                           index.data(MessageListModel::ContentRole).toString(),
-                          index.data(MessageListModel::StatusRole).toString()};
+                          index.data(MessageListModel::StatusRole).toString(),
+                          index.data(MessageListModel::SendFailedRole).toBool()};
     }
 };
 

@@ -6,6 +6,6 @@
 
 // The longest a recording's start can take, every attempt hearing nothing, and some room.
 inline constexpr int kRecordingStartWaitMs =
-    ChatScreenState::recordingStartAttempts *
+    VoiceNoteRecording::startAttempts *
         int((VoiceRecorder::sourceSettleTime + VoiceRecorder::firstSoundLimit).count()) +
     kWaitMs;

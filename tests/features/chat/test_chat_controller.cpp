@@ -71,8 +71,9 @@ private slots:
     void sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst();
     void liveChangesToASentMessageBeforeItsAnswerAreKept_data();
     void liveChangesToASentMessageBeforeItsAnswerAreKept();
-    void failedSendRemovesThePlaceholderAndKeepsLiveMessages();
-    void secondSendWhileTheFirstWaitsIsDropped();
+    void aFailedSendStaysListedUntilSentAgainOrDeleted();
+    void sendsQueueAndGoOutOneAtATimeInOrder();
+    void unsentMessagesOutliveTheConversationsController();
     void voiceNotes_data();
     void voiceNotes();
     void typingFramesAreThrottledAndStopped();
@@ -188,7 +189,6 @@ void TestChatController::failedOlderPageIsSilentAndAskedAgain() {
     QVERIFY(!failed.loadingOlder);
     QVERIFY(failed.hasMore);
     QCOMPARE(failed.error, std::nullopt);
-    QCOMPARE(failed.actionMessage, std::nullopt);
     QCOMPARE(failed.messages.size(), 50);
 
     await(f.controller->loadOlder());
@@ -554,7 +554,7 @@ void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
     }
     QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "m1", "m0"}));
     QCOMPARE(f.controller->state().messages.first()->content, QStringLiteral("hello"));
-    QCOMPARE(f.controller->state().actionMessage, std::nullopt);
+    QVERIFY(f.controller->outbox().messages().isEmpty());
     QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
              QByteArray(R"({"content":"hello"})"));
     // The accepted send marks the chat read; the own echo does not.
@@ -567,39 +567,81 @@ void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
     QVERIFY(f.modelMatchesState());
 }
 
-void TestChatController::failedSendRemovesThePlaceholderAndKeepsLiveMessages() {
+void TestChatController::aFailedSendStaysListedUntilSentAgainOrDeleted() {
     ChatFixture f;
     f.openLoaded(pageJson(2));
     f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 500, 300ms)});
 
     // Blank text sends nothing, not even a typing-stop frame.
-    await(f.controller->send(QStringLiteral(" \t\n")));
+    QCOMPARE(await(f.controller->send(QStringLiteral(" \t\n"))).result,
+             SendOutcome::Result::dropped);
     QCOMPARE(f.controller->state().messages.size(), 2);
     QCOMPARE(f.ws.frames().size(), 1);
 
     auto sending = f.controller->send(QStringLiteral("hello"));
-    QCOMPARE(f.controller->state().messages.size(), 3);
+    const QString localId = f.controller->state().messages.first()->id;
+    QVERIFY(localId.startsWith(QStringLiteral("local-")));
+    // A message that comes live meanwhile goes behind the one still on its way.
     f.ws.sendText(
         frame("message.new", messageJson(QStringLiteral("live"), QStringLiteral("u2"), 9)));
-    await(std::move(sending));
-    QCOMPARE(idsOf(f.controller->state()), (QStringList{"live", "m1", "m0"}));
-    QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Message not sent"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
+    const SendOutcome failed = await(std::move(sending));
+    QCOMPARE(failed.result, SendOutcome::Result::failed);
+    QCOMPARE(failed.failure, QStringLiteral("Message not sent"));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{localId, "live", "m1", "m0"}));
+    QVERIFY(f.controller->state().messages.first()->sendFailed);
+    QCOMPARE(f.controller->state().messages.first()->content, QStringLiteral("hello"));
 
-    f.controller->clearActionMessage();
-    QCOMPARE(f.controller->state().actionMessage, std::nullopt);
-    // A malformed answer counts as a failure too.
+    // A failed message stays where it was; what comes later goes in front of it.
+    f.ws.sendText(
+        frame("message.new", messageJson(QStringLiteral("later"), QStringLiteral("u2"), 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()),
+                              (QStringList{"later", localId, "live", "m1", "m0"}), kWaitMs);
+
+    // Sent again, it goes to the end of the queue and so to the newest end, and takes the
+    // server's copy in its place.
+    Json accepted = messageJson(QStringLiteral("s1"), QStringLiteral("me"), 11);
+    accepted["content"] = "hello";
+    f.http.script("POST", "/chats/c1/messages", {answer(accepted)});
+    auto again = f.controller->retrySend(localId);
+    QCOMPARE(idsOf(f.controller->state()).first(), localId);
+    QVERIFY(!f.controller->state().messages.first()->sendFailed);
+    QCOMPARE(await(std::move(again)).result, SendOutcome::Result::accepted);
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "later", "live", "m1", "m0"}));
+    const auto posts = f.http.received("POST", "/chats/c1/messages");
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts.at(0).body, posts.at(1).body);
+    // Only a failed message can be sent again.
+    QCOMPARE(await(f.controller->retrySend(localId)).result, SendOutcome::Result::dropped);
+
+    // A malformed answer counts as a failure too; a failed message can be deleted.
     f.http.script("POST", "/chats/c1/messages", {answer(Json{{"id", 5}})});
-    await(f.controller->send(QStringLiteral("again")));
-    QCOMPARE(idsOf(f.controller->state()), (QStringList{"live", "m1", "m0"}));
-    QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Message not sent"));
+    QCOMPARE(await(f.controller->send(QStringLiteral("again"))).result,
+             SendOutcome::Result::failed);
+    const QString second = f.controller->state().messages.first()->id;
+    QVERIFY(f.controller->state().messages.first()->sendFailed);
+    f.controller->deleteUnsent(second);
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "later", "live", "m1", "m0"}));
+    QVERIFY(f.controller->outbox().messages().isEmpty());
     QVERIFY(f.modelMatchesState());
 }
 
-void TestChatController::secondSendWhileTheFirstWaitsIsDropped() {
+// Texts and a voice note sent while the first text waits for its answer all go out, one request
+// at a time and in the order they were sent.
+void TestChatController::sendsQueueAndGoOutOneAtATimeInOrder() {
     ChatFixture f;
     f.openLoaded(pageJson(1));
-    f.http.script("POST", "/chats/c1/messages",
-                  {answer(messageJson(QStringLiteral("s1"), QStringLiteral("me")), 200, 300ms)});
+    int next = 0;
+    f.http.script(
+        "POST", "/chats/c1/messages", [&next](const ScriptedHttpServer::Request &request) {
+            const Json body = Json::parse(request.body.toStdString());
+            const int number = ++next;
+            Json sent =
+                messageJson(QStringLiteral("s%1").arg(number), QStringLiteral("me"), 10 + number);
+            sent["content"] = body["content"];
+            return answer(sent, 200, number == 1 ? 400ms : 20ms);
+        });
+    f.http.script("POST", "/api/v1/media", {answer(Json{{"url", "/media/v.m4a"}})});
     QTemporaryDir dir;
     const QString voice = dir.filePath(QStringLiteral("ov_voice_1.m4a"));
     {
@@ -607,16 +649,53 @@ void TestChatController::secondSendWhileTheFirstWaitsIsDropped() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-    auto first = f.controller->send(QStringLiteral("one"));
-    await(f.controller->send(QStringLiteral("two")));
-    await(f.controller->sendVoice(1200, voice));
-    QCOMPARE(f.controller->state().messages.size(), 2);
-    await(std::move(first));
+    auto one = f.controller->send(QStringLiteral("one"));
+    auto two = f.controller->send(QStringLiteral("two"));
+    auto note = f.controller->sendVoice(RecordingFile(voice), 1200);
+    auto three = f.controller->send(QStringLiteral("three"));
+    // All four are listed at once, the last one sent newest.
+    QCOMPARE(f.controller->state().messages.size(), 5);
+    QStringList contents;
+    for (const auto &message : f.controller->state().messages)
+        contents.append(message->isVoice() ? QStringLiteral("(voice)") : message->content);
+    QCOMPARE(contents, (QStringList{"three", "(voice)", "two", "one", "text m0"}));
+
+    // The first answer is held: nothing else goes out meanwhile.
+    QTest::qWait(200);
     QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 1);
     QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
-    // A voice note dropped this way keeps its file.
-    QVERIFY(QFile::exists(voice));
-    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s1", "m0"}));
+    for (auto *task : {&one, &two, &note, &three})
+        QCOMPARE(await(std::move(*task)).result, SendOutcome::Result::accepted);
+    QStringList sent;
+    for (const auto &request : f.http.received("POST", "/chats/c1/messages"))
+        sent.append(toQt(Json::parse(request.body.toStdString())["content"].get<std::string>()));
+    QCOMPARE(sent, (QStringList{"one", "two", "", "three"}));
+    QCOMPARE(idsOf(f.controller->state()), (QStringList{"s4", "s3", "s2", "s1", "m0"}));
+    // The note's file went once the server had the note.
+    QVERIFY(!QFile::exists(voice));
+    QVERIFY(f.modelMatchesState());
+}
+
+// Closing the conversation does not lose what failed or is still on its way: a later controller
+// of the same conversation lists it again.
+void TestChatController::unsentMessagesOutliveTheConversationsController() {
+    ChatFixture f;
+    auto outbox = std::make_shared<ChatOutbox>(f.api, QStringLiteral("c1"));
+    scriptPages(f.http, {answer(pageJson(1))});
+    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 503)});
+    f.open(ChatFixture::fastTimings(), outbox);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    QCOMPARE(await(f.controller->send(QStringLiteral("kept"))).result, SendOutcome::Result::failed);
+    f.controller.reset();
+
+    f.open(ChatFixture::fastTimings(), outbox);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->state().initialLoading, kWaitMs);
+    QCOMPARE(f.controller->state().messages.size(), 2);
+    const ChatMessage &kept = *f.controller->state().messages.first();
+    QCOMPARE(kept.content, QStringLiteral("kept"));
+    QVERIFY(kept.sendFailed);
+    QCOMPARE(kept.senderId, QStringLiteral("me"));
+    QVERIFY(f.modelMatchesState());
 }
 
 void TestChatController::voiceNotes_data() {
@@ -651,26 +730,34 @@ void TestChatController::voiceNotes() {
         file.write("audio");
     }
 
-    auto sending = f.controller->sendVoice(1200, path);
+    auto sending = f.controller->sendVoice(RecordingFile(path), 1200);
     const ChatMessage &local = *f.controller->state().messages.first();
     QVERIFY(local.isVoice());
     QCOMPARE(local.content, QString());
     QCOMPARE(local.mediaDuration, 1200);
     QCOMPARE(local.status, ReceiptStatus::sent);
-    await(std::move(sending));
+    const SendOutcome outcome = await(std::move(sending));
 
-    QVERIFY(!QFile::exists(path));
     QCOMPARE(f.http.calls("POST", "/api/v1/media"), 1);
     if (sent) {
+        QCOMPARE(outcome.result, SendOutcome::Result::accepted);
+        QVERIFY(!QFile::exists(path));
         QCOMPARE(idsOf(f.controller->state()), (QStringList{"v1", "m0"}));
         QCOMPARE(f.http.received("POST", "/chats/c1/messages").first().body,
                  QByteArray(R"({"content":"","type":"voice","media_url":"/media/v1.m4a",)"
                             R"("media_duration":1200})"));
-        QCOMPARE(f.controller->state().actionMessage, std::nullopt);
     } else {
+        // Nothing recorded is thrown away: the note stays, marked, with its file.
+        QCOMPARE(outcome.result, SendOutcome::Result::failed);
+        QCOMPARE(outcome.failure, QStringLiteral("Voice note not sent"));
         QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 0);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(f.controller->state().messages.size(), 2);
+        QVERIFY(f.controller->state().messages.first()->sendFailed);
+        // Deleting it takes the file with it.
+        f.controller->deleteUnsent(f.controller->state().messages.first()->id);
+        QVERIFY(!QFile::exists(path));
         QCOMPARE(idsOf(f.controller->state()), QStringList{"m0"});
-        QCOMPARE(f.controller->state().actionMessage, QStringLiteral("Voice note not sent"));
     }
 }
 

@@ -129,9 +129,9 @@ void TestChatEndToEnd::twoUsersTalkInOneChat() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(2048, 'a'));
     }
-    await(b.controller->sendVoice(1500, voice));
+    QCOMPARE(await(b.controller->sendVoice(RecordingFile(voice), 1500)).result,
+             SendOutcome::Result::accepted);
     QVERIFY(!QFile::exists(voice));
-    QCOMPARE(b.state().actionMessage, std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(a.state().messages.first()->isVoice(), kWaitMs);
     const ChatMessage &note = *a.state().messages.first();
     QCOMPARE(note.mediaDuration, 1500);

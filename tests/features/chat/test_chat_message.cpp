@@ -195,11 +195,9 @@ void TestChatMessage::wrongKindsFailTheReading() {
 void TestChatMessage::copyWithTellsNotGivenFromNone() {
     const ChatState failed = ChatState::initial().copyWith({.initialLoading = false,
                                                             .typingUserId = QStringLiteral("u2"),
-                                                            .actionMessage = QStringLiteral("n"),
                                                             .error = QStringLiteral("e")});
     const ChatState kept = failed.copyWith({.loadingOlder = true});
     QCOMPARE(kept.typingUserId, QStringLiteral("u2"));
-    QCOMPARE(kept.actionMessage, QStringLiteral("n"));
     QCOMPARE(kept.error, QStringLiteral("e"));
     QVERIFY(kept.loadingOlder);
     QVERIFY(!kept.initialLoading);
@@ -207,7 +205,6 @@ void TestChatMessage::copyWithTellsNotGivenFromNone() {
     const ChatState cleared = kept.copyWith({.error = std::nullopt});
     QCOMPARE(cleared.error, std::nullopt);
     QCOMPARE(cleared.typingUserId, QStringLiteral("u2"));
-    QCOMPARE(cleared.actionMessage, QStringLiteral("n"));
     // The shared initial record is untouched.
     QVERIFY(ChatState::initial().initialLoading);
     QCOMPARE(ChatState::initial().error, std::nullopt);

@@ -1,7 +1,10 @@
 #include "chat_screen_fixture.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/recording_file.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QStandardPaths>
 
 using Body = ChatScreenState::Body;
 
@@ -24,6 +27,9 @@ class ChatScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Recordings go into the test mode's own data location.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void theBodyFollowsTheConversation() {
         ChatScreenFixture f;
         f.http.script("GET", "/chats/c1/messages",
@@ -150,45 +156,58 @@ private slots:
         QCOMPARE(f.http.received("POST", "/chats/c1/messages").size(), 1);
     }
 
-    void aSecondSendWhileSendingClearsTheFieldAndIsDropped() {
+    // What is typed while an earlier send waits is not lost: it queues behind it.
+    void aSecondSendWhileSendingGoesOutAfterTheFirst() {
         ChatScreenFixture f;
-        f.http.script("POST", "/chats/c1/messages", {answer(sentMessage("s1", "one"), 201, 300ms)});
+        f.http.script(
+            "POST", "/chats/c1/messages",
+            {answer(sentMessage("s1", "one"), 201, 300ms), answer(sentMessage("s2", "two"), 201)});
         auto *screen = f.open();
         screen->editDraft("one");
         screen->send();
         screen->editDraft("two");
         screen->send();
         QCOMPARE(screen->draft(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()).first(), QString("s1"),
-                                  kWaitMs);
-        QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 1);
-        // The dropped text is not given back: the controller never took it.
-        QCOMPARE(screen->draft(), QString());
+        QCOMPARE(screen->controller().state().messages.size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()),
+                                  QStringList({"s2", "s1", "m2", "m1", "m0"}), kWaitMs);
+        const auto posts = f.http.received("POST", "/chats/c1/messages");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts.at(0).body, QByteArray(R"({"content":"one"})"));
+        QCOMPARE(posts.at(1).body, QByteArray(R"({"content":"two"})"));
     }
 
-    // A failed send gives the text, spaces and all, back to an empty field; what the user typed
-    // meanwhile is never overwritten. The notice shows each time, and is cleared each time.
-    void aFailedSendGivesItsTextBackAndNoticesRepeat() {
+    // A failed send stays in the list, also after the conversation was left and opened again;
+    // its notice shows once, and Retry sends it.
+    void aFailedSendStaysListedAcrossVisitsAndRetrySendsIt() {
         ChatScreenFixture f;
         f.http.script("POST", "/chats/c1/messages",
                       {answer(Json{{"message", "down"}}, 500, 100ms),
-                       answer(Json{{"message", "down"}}, 500, 100ms)});
+                       answer(sentMessage("s1", "first try"))});
         auto *screen = f.open();
         QSignalSpy notices(screen, &ChatScreenState::messageShown);
-
         screen->editDraft("  first try \n");
         screen->send();
         QCOMPARE(screen->draft(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, kWaitMs);
-        QCOMPARE(screen->draft(), QString("  first try \n"));
-        QCOMPARE(screen->controller().state().actionMessage, std::nullopt);
+        QCOMPARE(texts(notices), QStringList({"Message not sent"}));
+        QVERIFY(screen->controller().state().messages.first()->sendFailed);
 
-        screen->send();
-        screen->editDraft("typed meanwhile");
-        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, kWaitMs);
-        QCOMPARE(texts(notices), QStringList({"Message not sent", "Message not sent"}));
-        QCOMPARE(screen->draft(), QString("typed meanwhile"));
-        QCOMPARE(idsOf(screen->controller().state()), QStringList({"m2", "m1", "m0"}));
+        f.router().back();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.router().currentViewModel() ||
+                !qobject_cast<ChatScreenState *>(f.router().currentViewModel()),
+            kWaitMs);
+        screen = f.open();
+        const ChatMessage &kept = *screen->controller().state().messages.first();
+        QCOMPARE(kept.content, QString("first try"));
+        QVERIFY(kept.sendFailed);
+
+        QSignalSpy later(screen, &ChatScreenState::messageShown);
+        screen->retrySend(kept.id);
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->controller().state()),
+                                  QStringList({"s1", "m2", "m1", "m0"}), kWaitMs);
+        QCOMPARE(later.size(), 0);
     }
 
     void newMessagesAreFollowedOnlyAtTheNewestEnd() {
@@ -307,9 +326,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!watched && !controller, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.ws.openConnectionCount(), 0, kWaitMs);
 
-        f.open();
+        // What was left unsent goes with the session, its recording included.
+        f.http.script("POST", "/api/v1/media", {answer(Json{{"message", "down"}}, 503)});
+        screen = f.open();
+        RecordingFile recording = RecordingFile::create();
+        const QString path = recording.path();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(await(screen->controller().sendVoice(std::move(recording), 1000)).result,
+                 SendOutcome::Result::failed);
+        QVERIFY(QFile::exists(path));
         await(f.registry->authProvider().logout());
         QCOMPARE(f.router().locations(), QStringList{"/login"});
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(f.registry->outboxFor(QStringLiteral("c1"))->messages().isEmpty());
     }
 };
 

@@ -1,13 +1,15 @@
 #include "chat_fixture.h"
 #include "features/auth/app_fixture.h"
 #include "features/chat/chat_screen.h"
+#include "features/chat/recording_file.h"
+#include "features/chat/voice_player.h"
 #include "recording_wait.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStandardPaths>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace {
@@ -256,8 +258,7 @@ private slots:
     void escapeCancelsARecordingAndTheTextComesBack() {
         if (qEnvironmentVariableIsEmpty("OLVISTA_FAKE_MICROPHONE"))
             QSKIP("no microphone: run under scripts/session-services.sh");
-        QTemporaryDir temp;
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
         ChatView view;
         QVERIFY(view.open(pageJson(2)));
         QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
@@ -276,8 +277,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.app.find("inputBar")->isVisible(), kWaitMs);
         QCOMPARE(view.app.find("messageField")->property("text").toString(), QString("draft"));
         QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(temp.path()).entryList(QDir::Files), QStringList(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(RecordingFile::folder()).entryList(QDir::Files),
+                                  QStringList(), kWaitMs);
         QCOMPARE(view.http.calls("POST", "/api/v1/media"), 0);
+    }
+
+    // A message the server refused stays with "Not sent", "Retry" and "Delete", all named for
+    // screen readers and reachable from the keyboard; Retry sends it.
+    void aFailedSendShowsItsActionsAndRetrySendsIt() {
+        ChatView view;
+        view.http.script("POST", "/chats/c1/messages",
+                         {answer(Json{{"message", "down"}}, 500),
+                          answer(textMessage("s1", "me", "hello"), 201)});
+        QVERIFY(view.open(pageJson(2)));
+        QTRY_VERIFY_WITH_TIMEOUT(view.app.find("messageField")->hasActiveFocus(), kWaitMs);
+        view.app.type("hello");
+        QTest::keyClick(view.app.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(view.all("notSent").size(), 1, kWaitMs);
+        QVERIFY(view.bubbleOf("hello"));
+        const auto retry = view.all("retrySend");
+        QCOMPARE(retry.size(), 1);
+        QCOMPARE(view.all("deleteUnsent").size(), 1);
+        QVERIFY(retry.first()->property("focusPolicy").toInt() & Qt::TabFocus);
+        QCOMPARE(view.app.unnamedControls(), QStringList());
+
+        view.app.click(retry.first());
+        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("POST", "/chats/c1/messages"), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view.all("notSent").size(), 0, kWaitMs);
+        QVERIFY(view.bubbleOf("hello"));
+    }
+
+    // Rows are reused: one whose message was deleted is hidden from sight and from assistive
+    // technology, and the voice note it played stops.
+    void aRowThatLeavesTheListIsGoneAndItsNoteStops() {
+        Json page = pageJson(3);
+        page[0]["type"] = "voice";
+        page[0]["content"] = "";
+        page[0]["media_url"] = "/media/m2.m4a";
+        page[0]["media_duration"] = 3000;
+        ChatView view;
+        // The note loads for ever, so only the view can end its playback.
+        view.http.script("GET", "/media/m2.m4a", {ScriptedHttpServer::Answer{.hold = true}});
+        QVERIFY(view.open(page));
+        QTRY_COMPARE_WITH_TIMEOUT(view.all("voiceBubble").size(), 1, kWaitMs);
+        auto *player = AppFixture::findIn(view.all("voiceBubble").first(), "playPause")
+                           ->parentItem()
+                           ->property("playerState")
+                           .value<VoicePlayerState *>();
+        QVERIFY(player);
+        player->playPause();
+        QVERIFY(player->playing());
+
+        view.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "m2"}}));
+        view.ws.sendText(frame("message.deleted", {{"chat_id", "c1"}, {"id", "m1"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view.all("voiceBubble").size(), 0, kWaitMs);
+        QVERIFY(!view.bubbleOf("text m1"));
+        QVERIFY(view.bubbleOf("text m0"));
+        QVERIFY(!player->playing());
     }
 
     void aChannelMemberSeesTheReadOnlyStrip() {

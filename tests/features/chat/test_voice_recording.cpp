@@ -1,16 +1,17 @@
 #include "chat_screen_fixture.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/recording_file.h"
 #include "features/chat/voice_recorder.h"
 #include "recording_wait.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 
 namespace {
 QStringList voiceFiles() {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("ov_voice_*.m4a")}, QDir::Files);
+    return QDir(RecordingFile::folder()).entryList(QDir::Files);
 }
 
 QCoro::Task<bool> refused() {
@@ -46,12 +47,9 @@ class VoiceRecordingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Recordings go to the temporary folder: a private one keeps other programs' files out.
-    void init() {
-        QVERIFY(m_temp.isValid());
-        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
-        QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).canonicalPath());
-    }
+    // The recordings folder of the test mode's own data location, emptied before each test.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QDir(RecordingFile::folder()).removeRecursively(); }
 
     void aRecordingIsSentInWholeSecondsAndItsFileRemoved() {
         if (!microphoneAvailable())
@@ -166,7 +164,7 @@ private slots:
 
         QTest::newRow("permission refused") << false << "Microphone permission denied" << 0;
         QTest::newRow("the recorder never hears the microphone")
-            << true << "Could not start recording" << ChatScreenState::recordingStartAttempts;
+            << true << "Could not start recording" << VoiceNoteRecording::startAttempts;
     }
     void aRefusedMicrophoneOrAFailedStartLeavesTheTextMode() {
         QFETCH(bool, permitted);
@@ -195,7 +193,7 @@ private slots:
         QCOMPARE(notices.first().first().toString(), notice);
         QVERIFY(!screen.recording());
         QVERIFY(!screen.recordingStarting());
-        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(voiceFiles(), QStringList());
     }
 
     // The audio back end now and then opens a source that never delivers: the start tries a
@@ -232,8 +230,30 @@ private slots:
         QCOMPARE(voiceFiles(), QStringList());
     }
 
-private:
-    QTemporaryDir m_temp;
+    // A recording that reaches its longest length goes out as if sent by hand.
+    void aRecordingThatReachesItsLimitIsSent() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        ChatScreenFixture f;
+        f.http.script("POST", "/api/v1/media", {answer(Json{{"url", "/media/v1.m4a"}}, 201)});
+        f.http.script("POST", "/chats/c1/messages", {answer(voiceMessage(), 201)});
+        f.open();
+        RecordingHooks hooks;
+        hooks.tick = 200ms;
+        hooks.limitTicks = 2;
+        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                               f.registry->apiClientProvider(),
+                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
+        await(screen.toggleRecordingTask());
+        QVERIFY(screen.recording());
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("POST", "/chats/c1/messages"), 1, kWaitMs);
+        QVERIFY(!screen.recording());
+        QVERIFY(f.http.received("POST", "/chats/c1/messages")
+                    .first()
+                    .body.contains(R"("media_duration":2000)"));
+        QTRY_COMPARE_WITH_TIMEOUT(voiceFiles(), QStringList(), kWaitMs);
+    }
 };
 
 QTEST_MAIN(VoiceRecordingTest)
