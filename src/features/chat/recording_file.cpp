@@ -26,11 +26,20 @@ RecordingFile RecordingFile::create() {
     // Other local users must not read what was said. On Windows the folder sits in the user's
     // own profile, whose rights already keep others out; these bits only reach the owner's.
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Made here, empty and for the owner only, so that the name is this recording's alone.
     qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     QString path;
-    do {
+    for (;;) {
         path = dir + QStringLiteral("/ov_voice_%1.m4a").arg(stamp++);
-    } while (QFile::exists(path));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFile::ReadOwner | QFile::WriteOwner))
+            break;
+        if (!file.exists()) {
+            qCDebug(logMedia) << "a recording file could not be made";
+            return {};
+        }
+    }
     return RecordingFile(QDir::toNativeSeparators(path));
 }
 

@@ -193,11 +193,10 @@ private slots:
         QCOMPARE(texts(notices), QStringList({"Message not sent"}));
         QVERIFY(screen->controller().state().messages.first()->sendFailed);
 
+        // Left, and its controller gone with it.
+        QPointer<ChatController> controller(&screen->controller());
         f.router().back();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !f.router().currentViewModel() ||
-                !qobject_cast<ChatScreenState *>(f.router().currentViewModel()),
-            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller, kWaitMs);
         screen = f.open();
         const ChatMessage &kept = *screen->controller().state().messages.first();
         QCOMPARE(kept.content, QString("first try"));
