@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ make cmake ninja-build clang-format
+    g++ make cmake ninja-build clang-format ccache
     # fuzzing (scripts/fuzz.sh) and the certificates of the TLS tests
     clang libfuzzer-14-dev openssl
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev

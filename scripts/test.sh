@@ -14,7 +14,22 @@ cd "$(dirname "$0")/.."
 presets=(dev asan)
 [[ "${1:-}" == "--dev" ]] && presets=(dev)
 
+# Each phase says how long it took as it ends; the test runs' own summaries stay the last lines.
+phase_started=$SECONDS
+end_phase() {
+    echo "== $1 took $((SECONDS - phase_started)) s"
+    phase_started=$SECONDS
+}
+
 scripts/install-deps.sh
+end_phase install
+
+# Compiler caching: a rebuild of unchanged files, in this clone or another one of the same
+# machine, takes the cached objects. Paths are taken relative to the clone so clones share them.
+if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+fi
 
 echo "== formatting"
 mapfile -t cxx_files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
@@ -27,10 +42,12 @@ for preset in "${presets[@]}"; do
     echo "== build ($preset)"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j"$(nproc)"
+    end_phase "build $preset"
 
     if [[ "$preset" == dev ]]; then
         echo "== qmllint"
         cmake --build --preset dev --target all_qmllint
+        end_phase qmllint
     fi
 
     echo "== tests ($preset)"
@@ -48,4 +65,5 @@ for preset in "${presets[@]}"; do
         status=1
     fi
     [[ $status -eq 0 ]] || exit $status
+    [[ "$preset" == "${presets[-1]}" ]] || end_phase "tests $preset"
 done
