@@ -6,6 +6,4 @@
 
 // The longest a recording's start can take, every attempt hearing nothing, and some room.
 inline constexpr int kRecordingStartWaitMs =
-    ChatScreenState::recordingStartAttempts *
-        int((VoiceRecorder::sourceSettleTime + VoiceRecorder::firstSoundLimit).count()) +
-    kWaitMs;
+    ChatScreenState::recordingStartAttempts * int(VoiceRecorder::firstSoundLimit.count()) + kWaitMs;
