@@ -34,7 +34,6 @@ VoiceRecorder::VoiceRecorder(const QAudioDevice &device, QObject *parent) : Voic
 VoiceRecorder::~VoiceRecorder() {
     if (!m_thread)
         return;
-    disconnect(m_capture, nullptr, this, nullptr);
     requestEnd(false);
     if (m_thread->wait(QDeadlineTimer(joinLimit)))
         return;

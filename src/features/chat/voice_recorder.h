@@ -57,7 +57,7 @@ private:
 
     std::optional<QAudioDevice> m_device;
     std::unique_ptr<QThread> m_thread;
-    // Lives on `m_thread`, which deletes it when it finishes.
+    // Lives on `m_thread`, which deletes it when it finishes: only used while capturing.
     VoiceCapture *m_capture = nullptr;
     Phase m_phase = Phase::Idle;
     // The limits are timers of this object's own rather than timed waits: a timed signal wait
