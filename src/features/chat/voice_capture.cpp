@@ -5,6 +5,8 @@
 #include <QFile>
 
 namespace {
+constexpr qint64 capturePeriodUs = 20000;
+
 // The file's own rate and channels, in 16-bit or float samples, when the device offers them;
 // otherwise its preferred format, which the encoder converts.
 QAudioFormat captureFormat(const QAudioDevice &device) {
@@ -35,6 +37,8 @@ void VoiceCapture::begin(const QString &path) {
         return;
     }
     m_source = std::make_unique<QAudioSource>(m_device, format);
+    // Short periods: the first sound is in the file sooner, and less is lost at the stop.
+    m_source->setBufferSize(format.bytesForDuration(capturePeriodUs));
     // Queued: the source reports from inside its own calls, where it must not be released.
     connect(m_source.get(), &QAudioSource::stateChanged, this, &VoiceCapture::onSourceState,
             Qt::QueuedConnection);

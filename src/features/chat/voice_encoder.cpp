@@ -3,6 +3,8 @@
 #include "core/logging.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -11,10 +13,21 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
 namespace {
+// The libraries' own messages go to the media category instead of the standard error.
+void forwardLibraryMessage(void *context, int level, const char *format, va_list arguments) {
+    if (level > AV_LOG_WARNING || !logMedia().isDebugEnabled())
+        return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix);
+    qCDebug(logMedia) << "voice encoder:" << QByteArray(line).trimmed();
+}
+
 void logFailure(const char *step, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -216,6 +229,8 @@ VoiceEncoder::~VoiceEncoder() {
 }
 
 bool VoiceEncoder::open(const QString &path, const QAudioFormat &input) {
+    static std::once_flag quietLibraries;
+    std::call_once(quietLibraries, [] { av_log_set_callback(forwardLibraryMessage); });
     m_state = std::make_unique<State>();
     if (m_state->setUp(path, input))
         return true;
