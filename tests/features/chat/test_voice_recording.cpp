@@ -93,7 +93,7 @@ private slots:
                                    .arg(stopping);
         QVERIFY2(info.seconds > stopping - started - 0.1, qPrintable(timing));
         QVERIFY2(info.seconds < ended + 0.05, qPrintable(timing));
-        QVERIFY2(info.loudSeconds > 0.75 && info.loudSeconds < 1.1,
+        QVERIFY2(info.loudSeconds > 0.85 && info.loudSeconds < 1.1,
                  qPrintable(QString("%1 s of tone").arg(info.loudSeconds)));
     }
 
