@@ -45,9 +45,9 @@ VoiceRecorder::~VoiceRecorder() {
 }
 
 QCoro::Task<bool> VoiceRecorder::start(QString path) {
-    m_path = std::move(path);
     if (m_phase != Phase::Idle)
         co_return false;
+    m_path = std::move(path);
     const QAudioDevice device = m_device ? *m_device : QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
         qCDebug(logMedia) << "no microphone to record from";
