@@ -9,6 +9,7 @@ packages=(
     clang libfuzzer-14-dev openssl
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
     qt6-httpserver-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
+    pkg-config libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     # run
     libqt6sql6-sqlite libsecret-1-0
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript

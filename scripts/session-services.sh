@@ -77,9 +77,10 @@ if [[ "$OLVISTA_WANT_DISPLAY" == 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY
     done
 fi
 
-# Sound: a private server with a silent speaker and a fake microphone. The microphone is the
+# Sound: a private server with a silent speaker and a fake microphone. The microphone hears the
 # monitor of a second null sink: whatever is played into $OLVISTA_FAKE_MICROPHONE (for example
-# with `paplay --device=...`) is what a recording hears.
+# with `paplay --device=...`) is what a recording hears. It is a source of its own rather than
+# the monitor itself, because the toolkit lists no monitor as a microphone.
 if command -v pulseaudio >/dev/null; then
     mkdir -p "$XDG_RUNTIME_DIR/pulse"
     pulse_socket="$XDG_RUNTIME_DIR/pulse/native"
@@ -95,12 +96,19 @@ if command -v pulseaudio >/dev/null; then
         sleep 0.1
     done
     if pactl set-default-sink speaker >/dev/null 2>&1 &&
-        pactl set-default-source microphone_feed.monitor >/dev/null 2>&1; then
+        pactl load-module module-remap-source master=microphone_feed.monitor \
+            source_name=microphone source_properties=device.description=Microphone \
+            >/dev/null 2>&1 &&
+        pactl set-default-source microphone >/dev/null 2>&1; then
         export OLVISTA_FAKE_MICROPHONE=microphone_feed
         # Silence played into the feed keeps it running at a microphone's pace: an idle null sink
         # renders in blocks of up to two seconds, so a recording would hear nothing that long.
         pacat --playback --device=microphone_feed --raw --latency-msec=20 </dev/zero 2>/dev/null &
         feed_pid=$!
+        # The first recording from the new source hears nothing for a second or two; later ones
+        # hear at once. That first one happens here.
+        timeout 10 sh -c 'parec --device=microphone --raw --latency-msec=20 | head -c 4096' \
+            >/dev/null 2>&1 || true
     else
         echo "The private sound server did not come up; recording tests will be skipped" >&2
     fi

@@ -10,6 +10,8 @@ target_sources(olvista_lib PRIVATE
     features/chat/chat_family.h features/chat/chat_family.cpp
     features/chat/message_list_model.h features/chat/message_list_model.cpp
     features/chat/chat_format.h features/chat/chat_format.cpp
+    features/chat/voice_encoder.h features/chat/voice_encoder.cpp
+    features/chat/voice_capture.h features/chat/voice_capture.cpp
     features/chat/voice_recorder.h features/chat/voice_recorder.cpp
     features/chat/voice_note_recording.h features/chat/voice_note_recording.cpp
     features/chat/voice_player.h features/chat/voice_player.cpp

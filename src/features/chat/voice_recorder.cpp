@@ -1,55 +1,76 @@
 #include "voice_recorder.h"
 
 #include "core/logging.h"
+#include "voice_capture.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 #include <QFile>
-#include <QMediaFormat>
+#include <QMediaDevices>
 #include <QPointer>
-#include <QTimer>
-#include <QUrl>
+#include <QThread>
+
+namespace {
+// Ending completes the file within milliseconds; a capture thread still busy after this long is
+// stuck in the audio system, and is left to end on its own rather than hang the caller.
+constexpr std::chrono::milliseconds joinLimit{2000};
+} // namespace
 
 VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {
-    m_session.setAudioInput(&m_input);
-    m_session.setRecorder(&m_recorder);
-    QMediaFormat format(QMediaFormat::Mpeg4Audio);
-    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    m_recorder.setMediaFormat(format);
-    m_recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-    m_recorder.setAudioBitRate(128000);
-    m_recorder.setAudioSampleRate(44100);
-    m_recorder.setAudioChannelCount(2);
-    connect(&m_recorder, &QMediaRecorder::recorderStateChanged, this,
-            &VoiceRecorder::onStateChanged);
-    connect(&m_recorder, &QMediaRecorder::errorOccurred, this, &VoiceRecorder::onError);
-    connect(&m_recorder, &QMediaRecorder::durationChanged, this, &VoiceRecorder::onDurationChanged);
     m_soundLimit.setSingleShot(true);
     m_soundLimit.setInterval(firstSoundLimit);
     connect(&m_soundLimit, &QTimer::timeout, this, [this] { settleStart(false); });
     m_stopLimit.setSingleShot(true);
     m_stopLimit.setInterval(stopLimit);
-    connect(&m_stopLimit, &QTimer::timeout, this, &VoiceRecorder::endStop);
+    connect(&m_stopLimit, &QTimer::timeout, this, [this] {
+        qCDebug(logMedia) << "the recording did not end in time";
+        onEnded();
+    });
 }
 
-// The recorder's own destruction may still stop it and report that: not to this object, whose
-// members are partly gone by then.
+VoiceRecorder::VoiceRecorder(const QAudioDevice &device, QObject *parent) : VoiceRecorder(parent) {
+    m_device = device;
+}
+
 VoiceRecorder::~VoiceRecorder() {
-    disconnect(&m_recorder, nullptr, this, nullptr);
+    if (!m_thread)
+        return;
+    requestEnd(false);
+    if (m_thread->wait(QDeadlineTimer(joinLimit)))
+        return;
+    qCDebug(logMedia) << "the capture thread did not end; it is left to end on its own";
+    QThread *thread = m_thread.release();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 QCoro::Task<bool> VoiceRecorder::start(QString path) {
-    m_path = std::move(path);
-    m_startOutcome.reset();
-    m_recorder.setOutputLocation(QUrl::fromLocalFile(m_path));
-    QPointer self(this);
-    co_await QCoro::sleepFor(sourceSettleTime);
-    if (!self)
+    if (m_phase != Phase::Idle)
         co_return false;
-    qCDebug(logMedia) << "recorder starting";
-    m_recorder.record();
+    m_path = std::move(path);
+    const QAudioDevice device = m_device ? *m_device : QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        qCDebug(logMedia) << "no microphone to record from";
+        co_return false;
+    }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("voice capture"));
+    m_capture = new VoiceCapture(device);
+    m_capture->moveToThread(m_thread.get());
+    connect(m_capture, &VoiceCapture::soundWritten, this, [this] { settleStart(true); });
+    connect(m_capture, &VoiceCapture::failed, this, &VoiceRecorder::onFailed);
+    connect(m_capture, &VoiceCapture::ended, this, &VoiceRecorder::onEnded);
+    connect(m_capture, &VoiceCapture::ended, m_thread.get(), &QThread::quit, Qt::DirectConnection);
+    connect(m_thread.get(), &QThread::finished, m_capture, &QObject::deleteLater);
+    m_thread->start();
+    m_phase = Phase::Capturing;
+    QMetaObject::invokeMethod(
+        m_capture, [capture = m_capture, path = m_path] { capture->begin(path); },
+        Qt::QueuedConnection);
+    m_soundLimit.start();
+
+    QPointer self(this);
     if (!m_startOutcome) {
-        m_soundLimit.start();
         co_await qCoro(this, &VoiceRecorder::started);
         if (!self)
             co_return false;
@@ -60,53 +81,60 @@ QCoro::Task<bool> VoiceRecorder::start(QString path) {
 }
 
 QCoro::Task<void> VoiceRecorder::stop() {
-    if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
-        co_return;
-    m_stopLimit.start();
-    m_recorder.stop();
-    if (m_stopLimit.isActive())
-        co_await qCoro(this, &VoiceRecorder::stopped);
+    co_await finish(false);
 }
 
 QCoro::Task<void> VoiceRecorder::cancel() {
     QPointer self(this);
-    co_await stop();
+    co_await finish(true);
     if (self && !m_path.isEmpty())
         QFile::remove(m_path);
 }
 
 void VoiceRecorder::discard() {
-    const auto finish = [this] {
+    const auto removeAndDelete = [this] {
         if (!m_path.isEmpty())
             QFile::remove(m_path);
         deleteLater();
     };
-    if (m_recorder.recorderState() == QMediaRecorder::StoppedState) {
-        finish();
+    if (m_phase == Phase::Idle || m_phase == Phase::Ended) {
+        removeAndDelete();
         return;
     }
-    connect(this, &VoiceRecorder::stopped, this, finish);
+    connect(this, &VoiceRecorder::stopped, this, removeAndDelete);
+    requestEnd(true);
+}
+
+QCoro::Task<void> VoiceRecorder::finish(bool removeFile) {
+    if (m_phase == Phase::Idle || m_phase == Phase::Ended)
+        co_return;
+    requestEnd(removeFile);
+    co_await qCoro(this, &VoiceRecorder::stopped);
+}
+
+void VoiceRecorder::requestEnd(bool removeFile) {
+    if (m_phase != Phase::Capturing)
+        return;
+    m_phase = Phase::Ending;
     m_stopLimit.start();
-    m_recorder.stop();
+    QMetaObject::invokeMethod(
+        m_capture, [capture = m_capture, removeFile] { capture->end(removeFile); },
+        Qt::QueuedConnection);
 }
 
-void VoiceRecorder::onStateChanged(QMediaRecorder::RecorderState state) {
-    qCDebug(logMedia) << "recorder state:" << state;
-    if (state == QMediaRecorder::StoppedState)
-        endStop();
-}
-
-// The duration counts the sound that reached the encoder.
-void VoiceRecorder::onDurationChanged(qint64 duration) {
-    if (duration > 0)
-        settleStart(true);
-}
-
-void VoiceRecorder::onError() {
-    qCDebug(logMedia) << "recorder failed:" << m_recorder.errorString();
+// A capture that failed is over: ending it lets its thread go and a waiting stop return.
+void VoiceRecorder::onFailed() {
     settleStart(false);
-    if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
-        endStop();
+    requestEnd(false);
+}
+
+void VoiceRecorder::onEnded() {
+    if (m_phase == Phase::Ended)
+        return;
+    m_phase = Phase::Ended;
+    m_stopLimit.stop();
+    settleStart(false);
+    emit stopped();
 }
 
 void VoiceRecorder::settleStart(bool recording) {
@@ -115,9 +143,4 @@ void VoiceRecorder::settleStart(bool recording) {
     m_soundLimit.stop();
     m_startOutcome = recording;
     emit started(recording);
-}
-
-void VoiceRecorder::endStop() {
-    m_stopLimit.stop();
-    emit stopped();
 }

@@ -1,35 +1,36 @@
 #pragma once
 
-#include <QAudioInput>
+#include <QAudioDevice>
 #include <QCoro/QCoroTask>
-#include <QMediaCaptureSession>
-#include <QMediaRecorder>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
-// One voice-note recording from the default microphone into an AAC file: 128 kbit/s,
-// 44.1 kHz, two channels. A new recorder is made for every attempt.
+class QThread;
+class VoiceCapture;
+
+// One voice-note recording from a microphone into an AAC file in an MP4 container: 128 kbit/s,
+// 44.1 kHz, two channels. A new recorder is made for every attempt. The sound is captured and
+// encoded on a thread of the recorder's own.
 class VoiceRecorder : public QObject {
     Q_OBJECT
 
 public:
-    // With Qt 6.4's GStreamer back end and PulseAudio, a source whose streaming thread has not
-    // yet negotiated when the recorder links to it never delivers. Giving the thread a moment to
-    // begin makes that rare.
-    static constexpr std::chrono::milliseconds sourceSettleTime{300};
-    // A microphone delivers within a fraction of a second. The recorder reports "recording"
-    // before any sound flows, so a start waits for sound and gives up after this long: a source
-    // that never delivers, or a device that never answers, must not hang the view.
-    static constexpr std::chrono::milliseconds firstSoundLimit{3000};
+    // A microphone delivers within a tenth of a second; a start that has written no sound by
+    // then gives up, so a device that never answers cannot hang the view.
+    static constexpr std::chrono::milliseconds firstSoundLimit{2000};
     static constexpr std::chrono::milliseconds stopLimit{10000};
 
+    // Records from the system's default microphone, as it is when the recording starts.
     explicit VoiceRecorder(QObject *parent = nullptr);
+    // Records from `device`; a null device has no microphone to record from.
+    explicit VoiceRecorder(const QAudioDevice &device, QObject *parent = nullptr);
     ~VoiceRecorder() override;
 
-    // True once sound reaches the file; false when the recording could not start or no sound
+    // True once sound is in the file; false when the recording could not start or no sound
     // came, after which the recorder is only fit for cancelling.
     virtual QCoro::Task<bool> start(QString path);
     // Ends the recording and completes the file.
@@ -41,19 +42,24 @@ public:
 
 signals:
     void started(bool recording);
-    // The recording ended, or ending it took longer than `stopLimit`.
+    // The recording ended (asked to, or broken off by a failure of the device or the disk), or
+    // ending it took longer than `stopLimit`.
     void stopped();
 
 private:
-    void onStateChanged(QMediaRecorder::RecorderState state);
-    void onDurationChanged(qint64 duration);
-    void onError();
-    void settleStart(bool recording);
-    void endStop();
+    enum class Phase { Idle, Capturing, Ending, Ended };
 
-    QMediaCaptureSession m_session;
-    QAudioInput m_input;
-    QMediaRecorder m_recorder;
+    QCoro::Task<void> finish(bool removeFile);
+    void requestEnd(bool removeFile);
+    void onFailed();
+    void onEnded();
+    void settleStart(bool recording);
+
+    std::optional<QAudioDevice> m_device;
+    std::unique_ptr<QThread> m_thread;
+    // Lives on `m_thread`, which deletes it when it finishes: only used while capturing.
+    VoiceCapture *m_capture = nullptr;
+    Phase m_phase = Phase::Idle;
     // The limits are timers of this object's own rather than timed waits: a timed signal wait
     // can deliver the signal after the wait ended by time.
     QTimer m_soundLimit;

@@ -6,6 +6,4 @@
 
 // The longest a recording's start can take, every attempt hearing nothing, and some room.
 inline constexpr int kRecordingStartWaitMs =
-    VoiceNoteRecording::startAttempts *
-        int((VoiceRecorder::sourceSettleTime + VoiceRecorder::firstSoundLimit).count()) +
-    kWaitMs;
+    VoiceNoteRecording::startAttempts * int(VoiceRecorder::firstSoundLimit.count()) + kWaitMs;

@@ -3,11 +3,16 @@
 #include "features/chat/recording_file.h"
 #include "features/chat/voice_recorder.h"
 #include "recording_wait.h"
+#include "voice_file.h"
 
+#include <QAudioDevice>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 QStringList voiceFiles() {
@@ -51,6 +56,109 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QDir(RecordingFile::folder()).removeRecursively(); }
 
+    // A second of tone, then silence, starts with the press: the file holds the tone from its
+    // beginning (a person speaks at once) and the silence after it, in the format sent.
+    void aRecordingHoldsTheMicrophoneFromThePressOnAsAacInMp4() {
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        const QString path = m_temp.filePath(QStringLiteral("note.m4a"));
+        VoiceRecorder recorder;
+        QSignalSpy stopped(&recorder, &VoiceRecorder::stopped);
+        const MicrophonePlayback speech(tonePcm(1.0, 3.0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(await(recorder.start(path)));
+        const double started = clock.elapsed() / 1000.0;
+        QTest::qWait(1800);
+        const double stopping = clock.elapsed() / 1000.0;
+        await(recorder.stop());
+        const double ended = clock.elapsed() / 1000.0;
+        QCOMPARE(stopped.size(), 1);
+
+        const VoiceFileInfo info = probeVoiceFile(path);
+        QVERIFY(info.valid);
+        QCOMPARE(info.container, QString("mov,mp4,m4a,3gp,3g2,mj2"));
+        QCOMPARE(info.codec, QString("aac"));
+        QCOMPARE(info.profile, FF_PROFILE_AAC_LOW);
+        QCOMPARE(info.sampleRate, 44100);
+        QCOMPARE(info.channels, 2);
+        // The encoder spends up to its rate, less on a tone and silence.
+        QVERIFY2(info.bitRate > 0 && info.bitRate <= 128000 * 11 / 10,
+                 qPrintable(QString("%1 bit/s").arg(info.bitRate)));
+        // Nothing after the reported start is lost, and nothing is there that was not heard.
+        const QString timing = QString("%1 s of sound; started after %2 s, stopped at %3 s")
+                                   .arg(info.seconds)
+                                   .arg(started)
+                                   .arg(stopping);
+        QVERIFY2(info.seconds > stopping - started - 0.1, qPrintable(timing));
+        QVERIFY2(info.seconds < ended + 0.05, qPrintable(timing));
+        QVERIFY2(info.loudSeconds > 0.85 && info.loudSeconds < 1.1,
+                 qPrintable(QString("%1 s of tone").arg(info.loudSeconds)));
+    }
+
+    void stopKeepsACompleteFileWhileCancelAndDiscardRemoveIt_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("discard") << "discard";
+    }
+    void stopKeepsACompleteFileWhileCancelAndDiscardRemoveIt() {
+        QFETCH(QString, ending);
+        if (!microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        const QString path = m_temp.filePath(QStringLiteral("note.m4a"));
+        QPointer recorder(new VoiceRecorder);
+        QSignalSpy stopped(recorder.data(), &VoiceRecorder::stopped);
+        QVERIFY(await(recorder->start(path)));
+        QTest::qWait(300);
+        if (ending == "stop") {
+            await(recorder->stop());
+            // Ending again finds nothing to end.
+            await(recorder->stop());
+            QCOMPARE(stopped.size(), 1);
+            const VoiceFileInfo info = probeVoiceFile(path);
+            QVERIFY(info.valid);
+            QVERIFY2(info.seconds > 0.2, qPrintable(QString("%1 s").arg(info.seconds)));
+            delete recorder.data();
+        } else if (ending == "cancel") {
+            await(recorder->cancel());
+            QCOMPARE(stopped.size(), 1);
+            QVERIFY(!QFile::exists(path));
+            delete recorder.data();
+        } else {
+            recorder->discard();
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder, kWaitMs);
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files),
+                 ending == "stop" ? QStringList{"note.m4a"} : QStringList());
+    }
+
+    // Without a microphone, or with nowhere to write, a start says so at once rather than
+    // waiting for sound that cannot come.
+    void aStartThatCannotRecordFailsAtOnce_data() {
+        QTest::addColumn<bool>("withDevice");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no microphone") << false << "note.m4a";
+        QTest::newRow("a folder that is not there") << true << "missing/note.m4a";
+    }
+    void aStartThatCannotRecordFailsAtOnce() {
+        QFETCH(bool, withDevice);
+        QFETCH(QString, file);
+        if (withDevice && !microphoneAvailable())
+            QSKIP("no microphone: run under scripts/session-services.sh");
+        auto recorder = withDevice ? std::make_unique<VoiceRecorder>()
+                                   : std::make_unique<VoiceRecorder>(QAudioDevice());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!await(recorder->start(m_temp.filePath(file))));
+        QVERIFY2(clock.elapsed() < VoiceRecorder::firstSoundLimit.count() / 2,
+                 qPrintable(QString("gave up after %1 ms").arg(clock.elapsed())));
+        await(recorder->cancel());
+        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
     void aRecordingIsSentInWholeSecondsAndItsFileRemoved() {
         if (!microphoneAvailable())
             QSKIP("no microphone: run under scripts/session-services.sh");
@@ -58,6 +166,7 @@ private slots:
         f.http.script("POST", "/api/v1/media", {answer(Json{{"url", "/media/v1.m4a"}}, 201)});
         f.http.script("POST", "/chats/c1/messages", {answer(voiceMessage(), 201)});
         auto *screen = f.open();
+        const MicrophonePlayback speech(tonePcm(5.0));
 
         await(screen->toggleRecordingTask());
         QVERIFY(screen->recording());
@@ -254,6 +363,10 @@ private slots:
                     .body.contains(R"("media_duration":2000)"));
         QTRY_COMPARE_WITH_TIMEOUT(voiceFiles(), QStringList(), kWaitMs);
     }
+
+private:
+    // For the recorder's own files.
+    QTemporaryDir m_temp;
 };
 
 QTEST_MAIN(VoiceRecordingTest)

@@ -12,7 +12,8 @@ olvista_add_test(test_chat_screen_view features/chat/test_chat_screen_view.cpp
 # Records from the fake microphone of scripts/session-services.sh; skipped without it.
 olvista_add_test(test_voice_recording features/chat/test_voice_recording.cpp
     features/chat/chat_fixture.h features/chat/chat_screen_fixture.h
-    features/chat/recording_wait.h)
+    features/chat/recording_wait.h features/chat/voice_file.h)
+target_link_libraries(test_voice_recording PRIVATE PkgConfig::FFMPEG)
 olvista_add_test(test_voice_playback features/chat/test_voice_playback.cpp)
 target_link_libraries(test_voice_playback PRIVATE olvista_server_test_support)
 olvista_add_test(test_chat_screen_end_to_end features/chat/test_chat_screen_end_to_end.cpp)
