@@ -249,7 +249,8 @@ private slots:
         QFETCH(bool, signedOut);
         QFETCH(RequestErrorKind, kind);
         QFETCH(int, status);
-        HttpFixture fixture({2000ms, 200ms});
+        // Long enough for the network layer's own second try of a dropped refresh.
+        HttpFixture fixture({2000ms, 1000ms});
         fixture.signIn();
         fixture.store->setEntry(QStringLiteral("written_by_someone_else"), QStringLiteral("x"));
         const auto answer = [repeatAnswer](const ScriptedHttpServer::Request &request) {
@@ -294,7 +295,11 @@ private slots:
             return;
         // The failed refresh is not the answer for ever: the next 401 refreshes again.
         fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
-        QCOMPARE(dumped(await(fixture.client.send(get("/a"))).body), QByteArray("{}"));
+        Outcome next;
+        auto again = capture(fixture.client.send(get("/a")), next);
+        QTRY_VERIFY_WITH_TIMEOUT(next.done, 5000);
+        QVERIFY(next.response);
+        QCOMPARE(dumped(next.response->body), QByteArray("{}"));
         QCOMPARE(fixture.server.calls("POST", refreshPath), refreshCalls + 1);
         QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-2"));
     }
