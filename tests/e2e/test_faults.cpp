@@ -370,6 +370,8 @@ void FaultsTest::anExpiredTokenOnTheLiveConnectionIsRenewed() {
                         client.registry->sessionStorageProvider(), quickConnection());
     QTRY_VERIFY_WITH_TIMEOUT(!chat.state().initialLoading, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(server.logged("GET /ws 101"), 1, kWaitMs);
+    // A slow start may have outlived the first token already.
+    const int refreshesBefore = server.logged("POST /api/v1/auth/refresh 200");
     const QString connectedWith = client.store->entries().value("access_token");
     if (refreshTokenSpent) {
         const QString refreshToken = client.store->entries().value("refresh_token");
@@ -399,7 +401,7 @@ void FaultsTest::anExpiredTokenOnTheLiveConnectionIsRenewed() {
     QTRY_COMPARE_WITH_TIMEOUT(copiesOf(chat.state(), "after the drop"), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!chat.connectionInterrupted(), kWaitMs);
     QCOMPARE(server.logged("GET /ws 101"), 2);
-    QCOMPARE(server.logged("POST /api/v1/auth/refresh 200"), 1);
+    QCOMPARE(server.logged("POST /api/v1/auth/refresh 200"), refreshesBefore + 1);
     QVERIFY(client.store->entries().value("access_token") != connectedWith);
     QCOMPARE(signOuts.size(), 0);
 }
