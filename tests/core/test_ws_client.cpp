@@ -28,6 +28,31 @@ struct Listener {
     }
 };
 
+// Answers every upgrade with 401, as the server does for a token it does not accept.
+class RefusingServer {
+public:
+    RefusingServer() {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n"
+                                  "Connection: close\r\n\r\n{}");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    }
+
+private:
+    QTcpServer m_server;
+};
+
 } // namespace
 
 class TestWsClient : public QObject {
@@ -44,6 +69,8 @@ private slots:
     void failedAttemptsAreRetried();
     void disposeBeforeTheConnectionIsUpEndsItQuietly_data();
     void disposeBeforeTheConnectionIsUpEndsItQuietly();
+    void aRefusedTokenIsRenewedOncePerOutage_data();
+    void aRefusedTokenIsRenewedOncePerOutage();
 };
 
 void TestWsClient::connectionUrl_data() {
@@ -80,7 +107,7 @@ void TestWsClient::reconnectsAfterEveryDropAndRunsOnConnectedEachTime() {
     connect(&server, &ScriptedWsServer::connectionOpened, this,
             [&] { openedAt.append(clock.elapsed()); });
 
-    WsClient client(server.baseUrl(), 300ms);
+    WsClient client(server.baseUrl(), {.reconnectDelay = 300ms});
     client.setOnConnected([&client] {
         client.send(Json{{"type", "subscribe"}, {"chat_id", "c1"}});
     });
@@ -103,8 +130,8 @@ void TestWsClient::reconnectUsesTheTokenStoredAtThatMoment() {
     ScriptedWsServer server;
     server.setCloseAfterHandshake(20);
     QList<std::optional<QString>> stored{QStringLiteral("fresh"), std::nullopt};
-    WsClient client(server.baseUrl(), 50ms);
-    client.setTokenSource([&stored]() -> QCoro::Task<std::optional<QString>> {
+    WsClient client(server.baseUrl(), {.reconnectDelay = 50ms});
+    client.setTokenSource([&stored](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         co_return stored.isEmpty() ? std::nullopt : stored.takeFirst();
     });
     client.connect(QStringLiteral("first"));
@@ -119,7 +146,7 @@ void TestWsClient::reconnectUsesTheTokenStoredAtThatMoment() {
 
 void TestWsClient::malformedFramesAreDroppedAndTheConnectionKept() {
     ScriptedWsServer server;
-    WsClient client(server.baseUrl(), 5s);
+    WsClient client(server.baseUrl(), {.reconnectDelay = 5s});
     Listener listener;
     listener.attach(client);
     client.connect(QStringLiteral("tok"));
@@ -150,7 +177,7 @@ void TestWsClient::malformedFramesAreDroppedAndTheConnectionKept() {
 
 void TestWsClient::sendHoldsFramesDuringTheHandshakeAndDropsThemWithoutConnection() {
     ScriptedWsServer server;
-    WsClient client(server.baseUrl(), 200ms);
+    WsClient client(server.baseUrl(), {.reconnectDelay = 200ms});
     client.send(Json{{"type", "before connect"}});
     client.connect(QStringLiteral("tok"));
     client.send(Json{{"type", "during handshake"}, {"chat_id", "c1"}});
@@ -169,7 +196,7 @@ void TestWsClient::sendHoldsFramesDuringTheHandshakeAndDropsThemWithoutConnectio
 
 void TestWsClient::disposeWhileAReconnectIsPendingStopsAttempts() {
     ScriptedWsServer server;
-    WsClient client(server.baseUrl(), 200ms);
+    WsClient client(server.baseUrl(), {.reconnectDelay = 200ms});
     int handshakes = 0;
     client.setOnConnected([&handshakes] { ++handshakes; });
     client.connect(QStringLiteral("tok"));
@@ -188,7 +215,7 @@ void TestWsClient::disposeWhileAReconnectIsPendingStopsAttempts() {
 void TestWsClient::failedAttemptsAreRetried() {
     ScriptedWsServer server;
     server.stop();
-    WsClient client(server.baseUrl(), 100ms);
+    WsClient client(server.baseUrl(), {.reconnectDelay = 100ms});
     int handshakes = 0;
     client.setOnConnected([&handshakes] { ++handshakes; });
     client.connect(QStringLiteral("tok"));
@@ -214,7 +241,8 @@ void TestWsClient::disposeBeforeTheConnectionIsUpEndsItQuietly() {
     QFETCH(bool, awaitHandshakeRequest);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    WsClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), 200ms);
+    WsClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())),
+                    {.reconnectDelay = 200ms});
     client.connect(QStringLiteral("tok"));
     QTcpSocket *accepted = nullptr;
     if (awaitHandshakeRequest) {
@@ -229,6 +257,35 @@ void TestWsClient::disposeBeforeTheConnectionIsUpEndsItQuietly() {
         accepted = silent.nextPendingConnection();
     if (accepted)
         QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, kWaitMs);
+}
+
+// The token of a refused handshake is handed over for renewal, and a renewed one that is
+// refused as well is not renewed again; a port that refuses connections renews nothing.
+void TestWsClient::aRefusedTokenIsRenewedOncePerOutage_data() {
+    QTest::addColumn<bool>("upgradeRefused");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("the server refuses the upgrade") << true << QStringList{"first", "none", "none"};
+    QTest::newRow("nothing listens") << false << QStringList{"none", "none", "none"};
+}
+void TestWsClient::aRefusedTokenIsRenewedOncePerOutage() {
+    QFETCH(bool, upgradeRefused);
+    QFETCH(QStringList, asked);
+    RefusingServer refusing;
+    QTcpServer closing;
+    QVERIFY(closing.listen(QHostAddress::LocalHost));
+    const QUrl closedUrl(QStringLiteral("http://127.0.0.1:%1").arg(closing.serverPort()));
+    closing.close();
+    WsClient client(upgradeRefused ? refusing.url() : closedUrl, {.reconnectDelay = 50ms});
+    QStringList refusedTokens;
+    client.setTokenSource(
+        [&refusedTokens](std::optional<QString> refused) -> QCoro::Task<std::optional<QString>> {
+            refusedTokens.append(refused.value_or(QStringLiteral("none")));
+            co_return refused ? std::optional<QString>(QStringLiteral("renewed")) : std::nullopt;
+        });
+    client.connect(QStringLiteral("first"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(refusedTokens.size() >= 3, kWaitMs);
+    QCOMPARE(refusedTokens.mid(0, 3), asked);
 }
 
 QTEST_GUILESS_MAIN(TestWsClient)

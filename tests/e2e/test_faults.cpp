@@ -100,6 +100,13 @@ bool idsAreUnique(const ChatState &state) {
     return ids.size() == state.messages.size();
 }
 
+// Short enough for a test: a reconnect, a ping and the wait for its pong.
+ChatTimings quickConnection() {
+    ChatTimings timings;
+    timings.connection = {.reconnectDelay = 200ms, .pingInterval = 300ms, .pongTimeout = 300ms};
+    return timings;
+}
+
 // The notices a view model showed, in order.
 QStringList notices(const QSignalSpy &spy) {
     QStringList texts;
@@ -118,6 +125,9 @@ private slots:
     void aMisbehavingServer();
     void fiftyRequestsWithAnExpiredTokenRefreshOnce();
     void aRefusedRefreshSignsOutEveryView();
+    void aHalfOpenConnectionIsNoticedAndCaughtUp();
+    void anExpiredTokenOnTheLiveConnectionIsRenewed_data();
+    void anExpiredTokenOnTheLiveConnectionIsRenewed();
 };
 
 // Killed and started again on its port and its database file, while Ann has the conversation
@@ -302,6 +312,98 @@ void FaultsTest::aRefusedRefreshSignsOutEveryView() {
     QVERIFY(client.registry->authProvider().state().status != AuthStatus::authenticated);
     QTRY_VERIFY_WITH_TIMEOUT(!profile, kWaitMs);
     QVERIFY(server.logged("POST /api/v1/auth/refresh 401") >= 1);
+}
+
+// The live connection stops carrying anything without ending (a suspended machine, a changed
+// network): the unanswered ping ends it, "Connecting..." shows, and the reconnect's catch-up
+// brings what Bob wrote meanwhile.
+void FaultsTest::aHalfOpenConnectionIsNoticedAndCaughtUp() {
+    SweptServer server;
+    QVERIFY(server.started());
+    const Session ann = server.user(QStringLiteral("ann"));
+    const Session bob = server.user(QStringLiteral("bob"));
+    const QString chatId = server.directChat(ann, bob);
+    QVERIFY(!chatId.isEmpty());
+    TcpRelay relay(server.port());
+    Client client(relay.url(), ann);
+    ChatController chat(client.registry->apiClientProvider(), chatId,
+                        client.registry->sessionStorageProvider(), quickConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.state().initialLoading, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.logged("GET /ws 101"), 1, kWaitMs);
+    // Several rounds of pings are answered: a live connection is left alone.
+    QTest::qWait(1000);
+    QVERIFY(!chat.connectionInterrupted());
+    QCOMPARE(server.logged("GET /ws 101"), 1);
+
+    relay.silenceWebSockets();
+    QCOMPARE(server
+                 .post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                       Json{{"content", "while the line was dead"}}, bob.access)
+                 .status,
+             201);
+    QTRY_VERIFY_WITH_TIMEOUT(chat.connectionInterrupted(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOf(chat.state(), "while the line was dead"), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.connectionInterrupted(), kWaitMs);
+    QCOMPARE(server.logged("GET /ws 101"), 2);
+}
+
+// The connection drops once the access token has expired: the refused handshake renews the
+// token through the shared refresh and the conversation comes back with its catch-up; a
+// refresh token spent elsewhere signs out instead.
+void FaultsTest::anExpiredTokenOnTheLiveConnectionIsRenewed_data() {
+    QTest::addColumn<bool>("refreshTokenSpent");
+    QTest::newRow("refreshed") << false;
+    QTest::newRow("refresh refused") << true;
+}
+void FaultsTest::anExpiredTokenOnTheLiveConnectionIsRenewed() {
+    QFETCH(bool, refreshTokenSpent);
+    SweptServer server({QStringLiteral("--access-ttl"), QStringLiteral("2")});
+    QVERIFY(server.started());
+    const Session ann = server.user(QStringLiteral("ann"));
+    const Session bob = server.user(QStringLiteral("bob"));
+    const QString chatId = server.directChat(ann, bob);
+    QVERIFY(!chatId.isEmpty());
+    TcpRelay relay(server.port());
+    Client client(relay.url(), ann);
+    QSignalSpy signOuts(&logoutController(), &LogoutController::loggedOut);
+    ChatController chat(client.registry->apiClientProvider(), chatId,
+                        client.registry->sessionStorageProvider(), quickConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.state().initialLoading, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.logged("GET /ws 101"), 1, kWaitMs);
+    // A slow start may have outlived the first token already.
+    const int refreshesBefore = server.logged("POST /api/v1/auth/refresh 200");
+    const QString connectedWith = client.store->entries().value("access_token");
+    if (refreshTokenSpent) {
+        const QString refreshToken = client.store->entries().value("refresh_token");
+        const auto rotated = server.post(QStringLiteral("/api/v1/auth/refresh"),
+                                         Json{{"refresh_token", refreshToken.toStdString()}});
+        QCOMPARE(rotated.status, 200);
+        TokenLedger::instance().addToken(olvista::test::text(rotated.json["access_token"]));
+        TokenLedger::instance().addToken(olvista::test::text(rotated.json["refresh_token"]));
+    }
+    QTest::qWait(2100);
+    // Bob's first token has expired as well.
+    const Session bobNow = server.user(QStringLiteral("bob"));
+
+    relay.cutConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(chat.connectionInterrupted(), kWaitMs);
+    QCOMPARE(server
+                 .post(QStringLiteral("/chats/%1/messages").arg(chatId),
+                       Json{{"content", "after the drop"}}, bobNow.access)
+                 .status,
+             201);
+    if (refreshTokenSpent) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.store->entries().isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(signOuts.size() >= 1, kWaitMs);
+        QCOMPARE(server.logged("POST /api/v1/auth/refresh 401"), 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOf(chat.state(), "after the drop"), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.connectionInterrupted(), kWaitMs);
+    QCOMPARE(server.logged("GET /ws 101"), 2);
+    QCOMPARE(server.logged("POST /api/v1/auth/refresh 200"), refreshesBefore + 1);
+    QVERIFY(client.store->entries().value("access_token") != connectedWith);
+    QCOMPARE(signOuts.size(), 0);
 }
 
 // The sweep runs after every test of the run: it needs their output, the servers' included.

@@ -6,6 +6,9 @@
 #include <utility>
 
 namespace {
+// Set on a relayed client connection once it has asked for a WebSocket upgrade.
+constexpr auto kWebSocket = "relaysWebSocket";
+
 // Enough of a body to have begun, too little for any answer the tests cut.
 constexpr qsizetype kBodyBytesBeforeCut = 8;
 
@@ -25,8 +28,12 @@ void passUntilCut(QTcpSocket *upstream, QTcpSocket *client, QByteArray &answer) 
 void relayTo(QTcpSocket *client, quint16 port, bool cutInBody) {
     auto *upstream = new QTcpSocket(client);
     const auto flush = [](QTcpSocket *from, QTcpSocket *to) {
-        if (to->state() == QAbstractSocket::ConnectedState)
-            to->write(from->readAll());
+        if (to->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray bytes = from->readAll();
+        if (bytes.toLower().contains("upgrade: websocket"))
+            from->setProperty(kWebSocket, true);
+        to->write(bytes);
     };
     QObject::connect(upstream, &QTcpSocket::connected, client, [=] { flush(client, upstream); });
     QObject::connect(client, &QTcpSocket::readyRead, upstream, [=] { flush(client, upstream); });
@@ -84,4 +91,16 @@ QUrl TcpRelay::url() const {
 void TcpRelay::cutConnections() {
     for (QTcpSocket *client : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
         client->abort();
+}
+
+void TcpRelay::silenceWebSockets() {
+    for (QTcpSocket *client : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+        if (!client->property(kWebSocket).toBool())
+            continue;
+        for (QTcpSocket *upstream :
+             client->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(client, nullptr, upstream, nullptr);
+            QObject::disconnect(upstream, nullptr, client, nullptr);
+        }
+    }
 }

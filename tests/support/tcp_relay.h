@@ -18,7 +18,8 @@ void relayTo(QTcpSocket *client, quint16 port, bool cutInBody = false);
 // while it refuses, new connections are closed on arrival; while it stalls, new connections are
 // accepted and never answered; while it holds, new connections are accepted and wait until it
 // stops holding, then are relayed; while it cuts answers, each new connection's answer ends in
-// the middle of its body.
+// the middle of its body. Silencing its WebSocket connections leaves them half-open: nothing
+// passes either way any more and neither side is told.
 class TcpRelay : public QObject {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ public:
     int heldCount() const { return int(m_held.size()); }
     void setCuttingAnswers(bool cutting) { m_cuttingAnswers = cutting; }
     void cutConnections();
+    void silenceWebSockets();
     int acceptedCount() const { return m_accepted; }
 
 private:

@@ -194,6 +194,18 @@ std::unique_ptr<QHttpMultiPart> formFor(const UploadFile &upload) {
     return form;
 }
 
+bool isUnauthorized(const RequestError &error) {
+    return error.response && error.response->status == 401;
+}
+
+// The server's word that the refresh token is no good; anything else may pass.
+bool refusesSession(const RequestError &error) {
+    if (error.kind != RequestErrorKind::badStatus || !error.response)
+        return false;
+    const int status = error.response->status;
+    return status == 400 || status == 401 || status == 403;
+}
+
 // Built outside the coroutine: g++ 12 mishandles braced lists inside coroutine bodies.
 HttpRequest refreshRequest(const QString &refreshToken) {
     HttpRequest request{.method = QByteArrayLiteral("POST"),
@@ -254,69 +266,89 @@ QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request, QString
 
 QCoro::Task<HttpResponse> HttpClient::recover(HttpRequest request, RequestError failure,
                                               QString sentToken) {
-    const bool unauthorized = failure.response && failure.response->status == 401;
-    if (!unauthorized || request.marked(markRetried) || request.marked(markIsRefresh))
+    if (!isUnauthorized(failure) || request.marked(markRetried) || request.marked(markIsRefresh))
         throw failure;
 
     QPointer self(this);
-    const auto session = co_await m_storage.load();
-    throwIfGone(self);
-    if (!session || session->refreshToken.isEmpty())
-        throw failure;
-    // A pair renewed since this request left is simply used: refreshing again would spend the
-    // new refresh token for nothing, or the old one a second time.
-    if (session->accessToken == sentToken) {
-        std::optional<bool> stored;
-        try {
-            stored = co_await renew(*session);
-        } catch (const RequestError &error) {
-            qCDebug(logHttp) << "the token refresh failed:" << logText(error);
-        }
-        throwIfGone(self);
-        if (!stored) {
-            co_await signOut();
-            throw failure;
-        }
-        if (!*stored)
-            throw failure;
+    std::optional<QString> renewed;
+    std::optional<RequestError> refreshFailure;
+    try {
+        renewed = co_await renewAccessToken(sentToken);
+    } catch (const RequestError &error) {
+        refreshFailure = error;
     }
+    throwIfGone(self);
+    // A refused refresh has signed out: the caller learns it from the first 401. Any other
+    // failure says why the session could not be renewed this time.
+    if (refreshFailure)
+        throw refusesSession(*refreshFailure) ? failure : *refreshFailure;
+    if (!renewed)
+        throw failure;
 
     request.marks.insert(QLatin1String(markRetried), true);
+    std::optional<RequestError> repeatFailure;
     try {
         co_return co_await send(std::move(request));
     } catch (const RequestError &error) {
         qCDebug(logHttp) << "the repeated request failed:" << logText(error);
+        repeatFailure = error;
     }
     throwIfGone(self);
+    // A 404, a conflict or a time-out is the repeat's own answer; only a new token refused
+    // again ends the session.
+    if (!isUnauthorized(*repeatFailure))
+        throw *repeatFailure;
     co_await signOut();
     throw failure;
 }
 
-QCoro::Task<bool> HttpClient::renew(StoredSession session) {
-    qCDebug(logHttp) << "refreshing the token pair after a 401";
+QCoro::Task<std::optional<QString>> HttpClient::renewAccessToken(QString rejectedToken) {
     QPointer self(this);
-    const Json answer = co_await sharedRefresh(session.refreshToken);
+    const auto session = co_await m_storage.load();
+    throwIfGone(self);
+    if (!session || session->refreshToken.isEmpty())
+        co_return std::nullopt;
+    // A pair renewed since the token was sent is simply used: refreshing again would spend the
+    // new refresh token for nothing, or the old one a second time.
+    if (session->accessToken != rejectedToken)
+        co_return session->accessToken;
+
+    std::optional<QString> renewed;
+    std::optional<RequestError> refreshFailure;
+    try {
+        renewed = co_await renew(session->refreshToken);
+    } catch (const RequestError &error) {
+        qCDebug(logHttp) << "the token refresh failed:" << logText(error);
+        refreshFailure = error;
+    }
+    throwIfGone(self);
+    if (!refreshFailure)
+        co_return renewed;
+    if (refusesSession(*refreshFailure))
+        co_await signOut();
+    throw *refreshFailure;
+}
+
+QCoro::Task<std::optional<QString>> HttpClient::renew(QString refreshToken) {
+    qCDebug(logHttp) << "refreshing the token pair";
+    QPointer self(this);
+    const Json answer = co_await sharedRefresh(refreshToken);
     throwIfGone(self);
     // A token that is not text counts as absent, like a missing one.
     const auto accessToken = stringMember(answer, "access_token");
-    const auto refreshToken = stringMember(answer, "refresh_token");
-    if (!accessToken || !refreshToken) {
+    const auto newRefreshToken = stringMember(answer, "refresh_token");
+    if (!accessToken || !newRefreshToken) {
         qCDebug(logHttp) << "the refresh answer lacks a token; nothing is stored";
-        co_return false;
+        co_return std::nullopt;
     }
-    // Built as a named value: g++ 12 can destroy a braced temporary inside a co_await twice.
-    SessionFields fields{.accessToken = *accessToken,
-                         .anonPhone = session.anonPhone,
-                         .displayName = session.displayName,
-                         .email = session.email,
-                         .isAdmin = session.isAdmin,
-                         .phone = session.phone,
-                         .refreshToken = *refreshToken,
-                         .userId = session.userId,
-                         .username = session.username};
-    co_await m_storage.saveSession(std::move(fields));
+    const bool stored =
+        co_await m_storage.saveRenewedTokens(refreshToken, *accessToken, *newRefreshToken);
     throwIfGone(self);
-    co_return true;
+    if (!stored) {
+        qCDebug(logHttp) << "the session ended while it was refreshed; nothing is stored";
+        co_return std::nullopt;
+    }
+    co_return accessToken;
 }
 
 QCoro::Task<Json> HttpClient::sharedRefresh(QString refreshToken) {
@@ -355,7 +387,9 @@ QCoro::Task<void> HttpClient::runRefresh(std::shared_ptr<RefreshFlight> flight) 
     }
     if (HttpClient *client = self.data(); client && client->m_refreshInFlight == flight) {
         client->m_refreshInFlight.reset();
-        client->m_lastRefresh = flight;
+        // A failed refresh is not handed on: the next request that needs one tries again.
+        if (!flight->failure)
+            client->m_lastRefresh = flight;
     }
     flight->finished = true;
     flight->waiters.releaseAll();
@@ -370,7 +404,7 @@ QCoro::Task<void> HttpClient::signOut() {
         qCDebug(logHttp) << "the store could not be emptied at sign-out:" << error.what();
         storeFailure = std::current_exception();
     }
-    qCDebug(logHttp) << "signing out: the session could not be renewed";
+    qCDebug(logHttp) << "signing out: the server refused the session";
     logoutController().emitLogout();
     if (storeFailure)
         std::rethrow_exception(storeFailure);

@@ -17,7 +17,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class SessionStorage;
-struct StoredSession;
 
 // The base URL of this build: the OLVISTA_BASE_URL build setting, unchanged.
 QUrl effectiveBaseUrl();
@@ -57,8 +56,9 @@ struct HttpRequest {
 
 // The one client of the server's HTTP API. Every request carries the stored access token; a 401
 // answer refreshes the token pair once for all requests failing meanwhile, stores it and repeats
-// the request. When the refresh or the repeat fails the store is emptied and a sign-out event is
-// emitted on logoutController().
+// the request. Only the server's word ends the session: a refresh refused with 400, 401 or 403,
+// or a repeat answered 401, empties the store and emits a sign-out event on logoutController().
+// Any other failure of the refresh or the repeat reaches the caller and keeps the session.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -74,14 +74,21 @@ public:
     // store on unchanged. Requests still running when the client is destroyed fail as cancelled.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // The access token to use in place of `rejectedToken`, which the server refused: the stored
+    // one when it is newer, else a refreshed one, through the refresh the requests share and
+    // under the same sign-out rules. None when there is no session to renew or the refresh
+    // answer lacks a token. Throws the refresh's RequestError when it failed.
+    QCoro::Task<std::optional<QString>> renewAccessToken(QString rejectedToken);
+
 private:
     struct RefreshFlight;
 
     // Sets `sentToken` to the access token the request goes out with.
     QCoro::Task<HttpResponse> sendWithToken(HttpRequest request, QString &sentToken);
     QCoro::Task<HttpResponse> recover(HttpRequest request, RequestError failure, QString sentToken);
-    // Refreshes the pair and stores it; false when the answer lacks a token.
-    QCoro::Task<bool> renew(StoredSession session);
+    // Refreshes the pair and stores it; none when the answer lacks a token or the session ended
+    // meanwhile, else the new access token.
+    QCoro::Task<std::optional<QString>> renew(QString refreshToken);
     QCoro::Task<Json> sharedRefresh(QString refreshToken);
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight);
     QCoro::Task<void> signOut();
@@ -93,7 +100,7 @@ private:
     HttpTimeouts m_timeouts;
     QNetworkAccessManager *m_network;
     std::shared_ptr<RefreshFlight> m_refreshInFlight;
-    // The last refresh that ended, with the refresh token it spent.
+    // The last refresh that succeeded, with the refresh token it spent.
     std::shared_ptr<RefreshFlight> m_lastRefresh;
     bool m_closing = false;
 };

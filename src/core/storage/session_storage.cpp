@@ -66,6 +66,21 @@ QCoro::Task<void> SessionStorage::saveSession(SessionFields fields) {
     co_await store->write(QStringLiteral("display_name"), fields.displayName);
 }
 
+QCoro::Task<bool> SessionStorage::saveRenewedTokens(QString spentRefreshToken, QString accessToken,
+                                                    QString refreshToken) {
+    const auto lock = co_await m_mutex.lock();
+    const auto store = m_store;
+    const auto stored = co_await store->read(QStringLiteral("refresh_token"));
+    // Every request that waited for the same refresh stores its pair; the first one did.
+    if (stored == refreshToken)
+        co_return true;
+    if (spentRefreshToken.isEmpty() || stored != spentRefreshToken)
+        co_return false;
+    co_await store->write(QStringLiteral("access_token"), accessToken);
+    co_await store->write(QStringLiteral("refresh_token"), refreshToken);
+    co_return true;
+}
+
 QCoro::Task<void> SessionStorage::saveProfile(int avatarIndex, QString displayName,
                                               QString username) {
     const auto lock = co_await m_mutex.lock();

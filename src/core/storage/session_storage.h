@@ -45,6 +45,11 @@ public:
     // The access token alone, for callers that need nothing else; none when missing or empty.
     QCoro::Task<std::optional<QString>> accessToken();
     QCoro::Task<void> saveSession(SessionFields fields);
+    // Puts a refreshed pair in place of the session that spent `spentRefreshToken`, the rest of
+    // it kept. False, and nothing written, once that session is gone (a sign-out or another
+    // sign-in since): a refresh that ends late must not bring an ended session back.
+    QCoro::Task<bool> saveRenewedTokens(QString spentRefreshToken, QString accessToken,
+                                        QString refreshToken);
     QCoro::Task<void> saveProfile(int avatarIndex, QString displayName, QString username);
     // Deletes every entry of the store, not only the keys written here.
     QCoro::Task<void> clear();

@@ -203,10 +203,14 @@ void ChatController::connectWs() {
         m_ws->dispose();
         m_ws->deleteLater();
     }
-    m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.reconnectDelay, this);
+    m_ws = new WsClient(m_api.httpClient().baseUrl(), m_timings.connection, this);
     m_ws->setOnConnected([this] { onWsConnected(); });
-    // A token refreshed while the conversation is open is picked up by the next reconnect.
-    m_ws->setTokenSource([&storage = m_storage] { return storage.accessToken(); });
+    // A token refreshed while the conversation is open is picked up by the next reconnect; one
+    // the server refused is renewed the way a refused request's is.
+    m_ws->setTokenSource(
+        [&storage = m_storage, &http = m_api.httpClient()](std::optional<QString> refused) {
+            return refused ? http.renewAccessToken(*refused) : storage.accessToken();
+        });
     m_ws->connect(*m_token);
     m_wsSubscription = connect(m_ws, &WsClient::events, this, &ChatController::onWsEvent);
     connect(m_ws, &WsClient::connectionLost, this, [this] { setConnectionInterrupted(true); });

@@ -20,7 +20,7 @@ class SessionStorage;
 
 // The delays of a conversation and its clock; tests shorten them.
 struct ChatTimings {
-    std::chrono::milliseconds reconnectDelay = std::chrono::seconds(3);
+    WsTimings connection;
     // Counted in whole seconds, the fraction dropped.
     std::chrono::seconds typingThrottle{2};
     std::chrono::milliseconds typingStopDelay = std::chrono::seconds(3);

@@ -1,4 +1,5 @@
 #include "core/http/logout_controller.h"
+#include "features/auth/auth_provider.h"
 #include "http_fixture.h"
 #include "support/await.h"
 
@@ -209,20 +210,56 @@ private slots:
         QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-3"));
     }
 
-    void failedRefreshSignsEveryWaiterOut_data() {
-        QTest::addColumn<ScriptedHttpServer::Answer>("refreshAnswer");
-        QTest::newRow("400") << jsonAnswer(400, "{\"message\":\"bad\"}");
-        QTest::newRow("401") << jsonAnswer(401, "{\"message\":\"revoked\"}");
-        QTest::newRow("500") << jsonAnswer(500, "");
-        QTest::newRow("receive time-out") << ScriptedHttpServer::Answer{.hold = true};
+    // Only the server's word ends the session: a refresh refused with 400, 401 or 403, or a
+    // repeat refused with 401. Any other failure of either reaches both waiting callers as it
+    // is, and the next request refreshes again.
+    void whatEndsTheSession_data() {
+        using Answer = ScriptedHttpServer::Answer;
+        QTest::addColumn<Answer>("refreshAnswer");
+        QTest::addColumn<Answer>("repeatAnswer");
+        QTest::addColumn<bool>("signedOut");
+        QTest::addColumn<RequestErrorKind>("kind");
+        // The status the callers get; 0 for none.
+        QTest::addColumn<int>("status");
+        const Answer pair = jsonAnswer(200, freshPair);
+        const Answer success = jsonAnswer(200, "{}");
+        const auto badStatus = RequestErrorKind::badStatus;
+        QTest::newRow("refresh 400")
+            << jsonAnswer(400, "{}") << success << true << badStatus << 401;
+        QTest::newRow("refresh 401")
+            << jsonAnswer(401, "{}") << success << true << badStatus << 401;
+        QTest::newRow("refresh 403")
+            << jsonAnswer(403, "{}") << success << true << badStatus << 401;
+        QTest::newRow("refresh 500") << jsonAnswer(500, "") << success << false << badStatus << 500;
+        QTest::newRow("refresh time-out")
+            << Answer{.hold = true} << success << false << RequestErrorKind::receiveTimeout << 0;
+        QTest::newRow("refresh connection error")
+            << Answer{.drop = true} << success << false << RequestErrorKind::connectionError << 0;
+        QTest::newRow("repeat 401")
+            << pair << jsonAnswer(401, "{\"message\":\"again\"}") << true << badStatus << 401;
+        QTest::newRow("repeat 404") << pair << jsonAnswer(404, "{}") << false << badStatus << 404;
+        QTest::newRow("repeat 409") << pair << jsonAnswer(409, "{}") << false << badStatus << 409;
+        QTest::newRow("repeat 500") << pair << jsonAnswer(500, "{}") << false << badStatus << 500;
+        QTest::newRow("repeat time-out")
+            << pair << Answer{.hold = true} << false << RequestErrorKind::receiveTimeout << 0;
     }
-    void failedRefreshSignsEveryWaiterOut() {
+    void whatEndsTheSession() {
         QFETCH(ScriptedHttpServer::Answer, refreshAnswer);
-        HttpFixture fixture({2000ms, 200ms});
+        QFETCH(ScriptedHttpServer::Answer, repeatAnswer);
+        QFETCH(bool, signedOut);
+        QFETCH(RequestErrorKind, kind);
+        QFETCH(int, status);
+        // Long enough for the network layer's own second try of a dropped refresh.
+        HttpFixture fixture({2000ms, 1000ms});
         fixture.signIn();
         fixture.store->setEntry(QStringLiteral("written_by_someone_else"), QStringLiteral("x"));
-        fixture.server.script("GET", "/a", {jsonAnswer(401, expired)});
-        fixture.server.script("GET", "/b", {jsonAnswer(401, expired)});
+        const auto answer = [repeatAnswer](const ScriptedHttpServer::Request &request) {
+            return request.header("authorization") == "Bearer access-2" ? repeatAnswer
+                                                                        : jsonAnswer(401, expired);
+        };
+        fixture.server.script("GET", "/a", answer);
+        fixture.server.script("GET", "/b", answer);
+        // Slow enough for both requests to wait for the same refresh.
         refreshAnswer.delay = 100ms;
         fixture.server.script("POST", refreshPath, {refreshAnswer});
         QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
@@ -234,42 +271,76 @@ private slots:
 
         for (const auto *outcome : {&first, &second}) {
             QVERIFY(outcome->error);
-            QCOMPARE(toString(outcome->error->kind), toString(RequestErrorKind::badStatus));
-            QCOMPARE(outcome->error->response->status, 401);
-            QCOMPARE(dumped(outcome->error->response->body), expired);
+            QCOMPARE(toString(outcome->error->kind), toString(kind));
+            QCOMPARE(outcome->error->response ? outcome->error->response->status : 0, status);
+            // A sign-out hands on the first 401, not the repeat's.
+            if (signedOut)
+                QCOMPARE(dumped(outcome->error->response->body), expired);
         }
-        QCOMPARE(fixture.server.calls("POST", refreshPath), 1);
-        QCOMPARE(fixture.server.calls("GET", "/a"), 1);
-        QVERIFY(fixture.store->entries().isEmpty());
-        QTRY_COMPARE(logouts.count(), 2);
+        // One refresh for both; the network layer sends a request again once when its
+        // connection closes before any answer.
+        const int refreshCalls = fixture.server.calls("POST", refreshPath);
+        QVERIFY2(refreshCalls == 1 || (refreshAnswer.drop && refreshCalls == 2),
+                 qPrintable(QString::number(refreshCalls)));
         settle();
-        QCOMPARE(logouts.count(), 2);
+        QCOMPARE(logouts.count() > 0, signedOut);
+        if (signedOut) {
+            QVERIFY(fixture.store->entries().isEmpty());
+            return;
+        }
+        const bool refreshed = refreshAnswer.body == freshPair;
+        QCOMPARE(fixture.entry("access_token"), QString(refreshed ? "access-2" : "access-1"));
+        QCOMPARE(fixture.entry("written_by_someone_else"), QStringLiteral("x"));
+        if (refreshed)
+            return;
+        // The failed refresh is not the answer for ever: the next 401 refreshes again.
+        fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
+        Outcome next;
+        auto again = capture(fixture.client.send(get("/a")), next);
+        QTRY_VERIFY_WITH_TIMEOUT(next.done, 5000);
+        QVERIFY(next.response);
+        QCOMPARE(dumped(next.response->body), QByteArray("{}"));
+        QCOMPARE(fixture.server.calls("POST", refreshPath), refreshCalls + 1);
+        QCOMPARE(fixture.entry("access_token"), QStringLiteral("access-2"));
     }
 
-    void failedRepeatSignsOut_data() {
-        QTest::addColumn<int>("repeatStatus");
-        QTest::newRow("500") << 500;
-        QTest::newRow("401 again") << 401;
+    // A sign-out, the user's or one forced by another request, while a refresh is on its way:
+    // the refresh's pair must not bring the session back at the next start.
+    void aRefreshEndingAfterASignOutStoresNothing_data() {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("the user signs out") << false;
+        QTest::newRow("a forced sign-out") << true;
     }
-    void failedRepeatSignsOut() {
-        QFETCH(int, repeatStatus);
+    void aRefreshEndingAfterASignOutStoresNothing() {
+        QFETCH(bool, forced);
         HttpFixture fixture;
         fixture.signIn();
-        fixture.server.script("GET", "/x",
-                              {jsonAnswer(401, expired), jsonAnswer(repeatStatus, "{}")});
-        fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
+        AuthNotifier auth(fixture.storage, fixture.api, AuthStatus::authenticated);
+        auth.build();
+        fixture.server.script("GET", "/x", acceptsFreshToken());
+        fixture.server.script("POST", refreshPath,
+                              {{.status = 200, .body = freshPair, .delay = 500ms}});
         QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
 
-        const auto error = failureOf(fixture.client.send(get("/x")));
+        Outcome outcome;
+        auto running = capture(fixture.client.send(get("/x")), outcome);
+        QTRY_COMPARE(fixture.server.calls("POST", refreshPath), 1);
+        if (forced)
+            logoutController().emitLogout();
+        else
+            await(auth.logout());
+        QTRY_VERIFY(auth.state().status != AuthStatus::authenticated);
+        QVERIFY(!outcome.done);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 5000);
 
-        QCOMPARE(error.response->status, 401);
-        QCOMPARE(dumped(error.response->body), expired);
-        QCOMPARE(fixture.server.calls("GET", "/x"), 2);
-        QCOMPARE(fixture.server.calls("POST", refreshPath), 1);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->response->status, 401);
+        QCOMPARE(fixture.server.calls("GET", "/x"), 1);
         QVERIFY(fixture.store->entries().isEmpty());
-        QTRY_COMPARE(logouts.count(), 1);
+        SessionStorage restarted(fixture.store);
+        QVERIFY(!await(restarted.load()));
         settle();
-        QCOMPARE(logouts.count(), 1);
+        QCOMPARE(logouts.count(), forced ? 1 : 0);
     }
 
     void refreshWithoutTextTokensChangesNothing_data() {

@@ -194,7 +194,7 @@ void SignInFlowTest::nothingSecretIsLogged() {
     const QString secondRefresh = app.store->entries().value("refresh_token");
     QVERIFY(secondAccess != expired && secondRefresh != firstRefresh);
 
-    WsClient live(server.url(), std::chrono::milliseconds(100));
+    WsClient live(server.url(), {.reconnectDelay = std::chrono::milliseconds(100)});
     bool connected = false;
     live.setOnConnected([&connected] { connected = true; });
     live.connect(secondAccess);

@@ -93,7 +93,7 @@ struct ChatFixture {
 
     static ChatTimings fastTimings() {
         ChatTimings timings;
-        timings.reconnectDelay = 150ms;
+        timings.connection.reconnectDelay = 150ms;
         timings.typingStopDelay = 150ms;
         timings.typingIndicatorTimeout = 200ms;
         return timings;

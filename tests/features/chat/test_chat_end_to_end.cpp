@@ -26,7 +26,7 @@ struct Participant {
         store->setEntry(QStringLiteral("refresh_token"), session.refresh);
         store->setEntry(QStringLiteral("user_id"), session.userId);
         ChatTimings timings;
-        timings.reconnectDelay = 200ms;
+        timings.connection.reconnectDelay = 200ms;
         // Within a test's waits only the stop frame that a send starts with may clear the other
         // side's indicator: neither timer runs out.
         timings.typingStopDelay = 60s;
