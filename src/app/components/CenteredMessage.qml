@@ -22,7 +22,7 @@ ColumnLayout {
         size: message.iconSize
         color: Theme.current.outline
     }
-    Label {
+    OutsideLabel {
         objectName: "mainLine"
         Layout.fillWidth: true
         Layout.topMargin: 16
@@ -33,7 +33,7 @@ ColumnLayout {
         font.pixelSize: Theme.type.titleMedium
         font.weight: Font.Medium
     }
-    Label {
+    OutsideLabel {
         objectName: "secondLine"
         Layout.fillWidth: true
         Layout.topMargin: 8

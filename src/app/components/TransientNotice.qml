@@ -34,8 +34,10 @@ Rectangle {
 
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
-    Label {
+    OutsideLabel {
         id: label
+
+        objectName: "noticeText"
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
