@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 
 // A short message strip floating above the bottom of a view for four seconds. Showing a new one
