@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 using olvista::server::Config;
 using olvista::server::PaymentMode;
@@ -36,6 +37,24 @@ Config parseArguments(const QCoreApplication &app) {
          QStringLiteral("MODE"), QStringLiteral("instant")},
         {QStringLiteral("upload-limit"), QStringLiteral("Largest media upload in bytes."),
          QStringLiteral("BYTES"), QStringLiteral("10485760")},
+        {QStringLiteral("code-lifetime"), QStringLiteral("How long a sign-in code is valid."),
+         QStringLiteral("SECONDS"), QStringLiteral("600")},
+        {QStringLiteral("limit-window"),
+         QStringLiteral("The window over which sign-in attempts are counted."),
+         QStringLiteral("SECONDS"), QStringLiteral("3600")},
+        {QStringLiteral("code-interval"),
+         QStringLiteral("Least time between two codes for one address (0: none)."),
+         QStringLiteral("SECONDS"), QStringLiteral("30")},
+        {QStringLiteral("codes-per-window"),
+         QStringLiteral("Codes sent to one address per window (0: no limit)."), QStringLiteral("N"),
+         QStringLiteral("10")},
+        {QStringLiteral("wrong-codes-per-window"),
+         QStringLiteral("Wrong codes for one address per window (0: no limit)."),
+         QStringLiteral("N"), QStringLiteral("10")},
+        {QStringLiteral("client-attempts-per-window"),
+         QStringLiteral("Code requests and wrong codes from one client address per window "
+                        "(0: no limit)."),
+         QStringLiteral("N"), QStringLiteral("100")},
     });
     parser.process(app);
 
@@ -51,6 +70,22 @@ Config parseArguments(const QCoreApplication &app) {
     config.uploadLimit = parser.value(QStringLiteral("upload-limit")).toLongLong(&ok);
     if (!ok || config.uploadLimit < 1)
         usageError(QStringLiteral("--upload-limit must be a positive number of bytes"));
+    const auto count = [&parser](const char *name, qint64 least) {
+        bool read = false;
+        const qint64 value = parser.value(QLatin1String(name)).toLongLong(&read);
+        if (!read || value < least || value > std::numeric_limits<int>::max())
+            usageError(QStringLiteral("--%1 must be a whole number from %2")
+                           .arg(QLatin1String(name))
+                           .arg(least));
+        return value;
+    };
+    config.codeLifetimeSeconds = count("code-lifetime", 1);
+    auto &limits = config.signInLimits;
+    limits.windowSeconds = count("limit-window", 1);
+    limits.codeIntervalSeconds = count("code-interval", 0);
+    limits.codesPerWindow = int(count("codes-per-window", 0));
+    limits.wrongCodesPerWindow = int(count("wrong-codes-per-window", 0));
+    limits.clientAttemptsPerWindow = int(count("client-attempts-per-window", 0));
     const QString payments = parser.value(QStringLiteral("payments"));
     if (payments != QLatin1String("instant") && payments != QLatin1String("link"))
         usageError(QStringLiteral("--payments must be instant or link"));

@@ -44,7 +44,9 @@ class Server:
         self.outbox = os.path.join(folder, "outbox")
         self.process = subprocess.Popen(
             [SERVER, "--port", "0", "--db", os.path.join(folder, "bench.sqlite"),
-             "--outbox", self.outbox, "--access-ttl", "86400"],
+             "--outbox", self.outbox, "--access-ttl", "86400",
+             # Seeding signs many people in from this one address.
+             "--client-attempts-per-window", "0"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:(\d+)", line)

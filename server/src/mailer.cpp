@@ -3,17 +3,32 @@
 #include "time_util.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cstdio>
 
 namespace olvista::server {
 
-DevMailer::DevMailer(const QString &outboxDir) : m_outboxDir(outboxDir) {
+DevMailer::DevMailer(const QString &outboxDir, qint64 codeLifetimeMs)
+    : m_outboxDir(outboxDir), m_codeLifetimeMs(codeLifetimeMs) {
     if (!m_outboxDir.isEmpty())
         QDir().mkpath(m_outboxDir);
 }
 
+void DevMailer::removeExpired(qint64 now) {
+    if (m_outboxDir.isEmpty())
+        return;
+    static const QRegularExpression mailName(QStringLiteral("^(\\d{13})-\\d{6}\\.txt$"));
+    QDir outbox(m_outboxDir);
+    for (const QString &name : outbox.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        const auto match = mailName.match(name);
+        if (match.hasMatch() && match.captured(1).toLongLong() + m_codeLifetimeMs <= now)
+            outbox.remove(name);
+    }
+}
+
 void DevMailer::sendCode(const QString &email, const QString &mode, const QString &code) {
+    removeExpired(nowMs());
     const QString text = QStringLiteral("To: %1\nSubject: Your Olvista sign-in code\nMode: %2\n\n"
                                         "Your Olvista code is:\n%3\n\n"
                                         "It expires in 10 minutes.\n")

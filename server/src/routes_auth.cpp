@@ -3,10 +3,12 @@
 #include "mailer.h"
 #include "router.h"
 #include "services.h"
+#include "sign_in_limits.h"
 #include "time_util.h"
 #include "tokens.h"
 #include "users.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -14,7 +16,6 @@ namespace olvista::server {
 
 namespace {
 
-constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
 constexpr int kMaxWrongCodes = 5;
 
 QString normalizedEmail(const QString &typed) {
@@ -23,6 +24,10 @@ QString normalizedEmail(const QString &typed) {
     if (email.size() > 254 || !pattern.match(email).hasMatch())
         throw ApiError(400, QStringLiteral("Enter a valid email address"));
     return email;
+}
+
+QString clientOf(const Request &request) {
+    return request.http.remoteAddress().toString();
 }
 
 std::optional<QString> userByEmail(Db &db, const QString &email) {
@@ -36,18 +41,25 @@ Reply requestCode(Services &s, Request &request) {
     const QString mode = requireString(body, "mode");
     if (mode != QLatin1String("login") && mode != QLatin1String("register"))
         throw ApiError(400, QStringLiteral("\"mode\" must be \"login\" or \"register\""));
+    const qint64 now = nowMs();
+    s.signInLimits.admitCodeRequest(clientOf(request), now);
     const bool exists = userByEmail(s.db, email).has_value();
     if (mode == QLatin1String("register") && exists)
         throw ApiError(409, QStringLiteral("An account with this email already exists"));
     if (mode == QLatin1String("login") && !exists)
         throw ApiError(404, QStringLiteral("No account with this email, register first"));
 
+    // Only a request that sends a code counts for the address: a login refused for an unknown
+    // address does not hold back the registration that follows.
+    s.signInLimits.admitCodeFor(email, now);
     const QString code = randomDigits(6);
+    const qint64 lifetimeMs = s.config.codeLifetimeSeconds * 1000;
     s.db.exec(QStringLiteral("INSERT OR REPLACE INTO login_codes (email, mode, code, expires_ms, "
                              "failures) VALUES (?, ?, ?, ?, 0)"),
-              {email, mode, code, nowMs() + kCodeLifetimeMs});
+              {email, mode, code, now + lifetimeMs});
+    s.signInLimits.sent(email, now);
     s.mailer.sendCode(email, mode, code);
-    return Reply::json(Json{{"email", ss(email)}, {"expires_in", kCodeLifetimeMs / 1000}});
+    return Reply::json(Json{{"email", ss(email)}, {"expires_in", s.config.codeLifetimeSeconds}});
 }
 
 Reply verifyCode(Services &s, Request &request) {
@@ -55,15 +67,19 @@ Reply verifyCode(Services &s, Request &request) {
     const QString email = normalizedEmail(requireString(body, "email"));
     const QString code = requireString(body, "code").trimmed();
 
+    const qint64 now = nowMs();
+    s.signInLimits.admitVerification(email, clientOf(request), now);
+
     Transaction transaction(s.db);
     s.db.exec(QStringLiteral("DELETE FROM login_codes WHERE expires_ms <= ? OR failures >= ?"),
-              {nowMs(), kMaxWrongCodes});
+              {now, kMaxWrongCodes});
     const auto mode = s.db.scalar(
         QStringLiteral("SELECT mode FROM login_codes WHERE email = ? AND code = ?"), {email, code});
     if (!mode) {
         s.db.exec(QStringLiteral("UPDATE login_codes SET failures = failures + 1 WHERE email = ?"),
                   {email});
         transaction.commit();
+        s.signInLimits.wrongCode(email, clientOf(request), now);
         throw ApiError(401, QStringLiteral("Invalid or expired code"));
     }
     s.db.exec(QStringLiteral("DELETE FROM login_codes WHERE email = ?"), {email});

@@ -11,6 +11,7 @@ class Db;
 class DevMailer;
 class HttpFront;
 class Router;
+class SignInLimits;
 class TokenStore;
 class WsHub;
 struct Services;
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<Db> m_db;
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<DevMailer> m_mailer;
+    std::unique_ptr<SignInLimits> m_signInLimits;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<Services> m_services;
     WsHub *m_hub = nullptr;

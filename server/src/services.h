@@ -9,6 +9,7 @@ namespace olvista::server {
 class Db;
 class DevMailer;
 class Router;
+class SignInLimits;
 class TokenStore;
 class WsHub;
 
@@ -18,6 +19,7 @@ struct Services {
     Db &db;
     TokenStore &tokens;
     DevMailer &mailer;
+    SignInLimits &signInLimits;
     WsHub &hub;
     QString origin;
 };

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString listWidthKey = QStringLiteral("panes/listWidth");
@@ -29,6 +30,8 @@ PaneLayout::Placement PaneLayout::place(const QStringList &locations, qreal widt
 }
 
 qreal PaneLayout::boundedListWidth(qreal chosen, qreal windowWidth) {
+    if (std::isnan(chosen))
+        chosen = defaultListWidth;
     const qreal widest =
         std::max(minListWidth, std::min(maxListWidth, windowWidth - minDetailWidth));
     return std::clamp(chosen, minListWidth, widest);
@@ -39,7 +42,8 @@ PaneLayout::PaneLayout(Router &router, QSettings *settings, QObject *parent)
     if (m_settings) {
         bool read = false;
         const qreal stored = m_settings->value(listWidthKey).toReal(&read);
-        if (read)
+        // A width that is not a number would pass every bound.
+        if (read && !std::isnan(stored))
             m_chosenListWidth = std::clamp(stored, minListWidth, maxListWidth);
     }
     connect(&router, &Router::stackChanged, this, &PaneLayout::update);

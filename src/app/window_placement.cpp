@@ -24,10 +24,18 @@ bool canBeGripped(const QRect &window, const QList<QRect> &screens) {
         return visible.width() >= needed.width() && visible.height() >= needed.height();
     });
 }
+
+// A size no arrangement of the screens can show is no size the user chose.
+bool fitsTheScreens(const QSize &size, const QList<QRect> &screens) {
+    QRect all;
+    for (const auto &screen : screens)
+        all |= screen;
+    return size.width() <= all.width() && size.height() <= all.height();
+}
 } // namespace
 
 QRect keptOnScreen(const QRect &saved, const QList<QRect> &screens, const QRect &fallback) {
-    if (canBeGripped(saved, screens))
+    if (fitsTheScreens(saved.size(), screens) && canBeGripped(saved, screens))
         return saved;
     QRect placed(QPoint(), saved.size().boundedTo(fallback.size()));
     placed.moveCenter(fallback.center());

@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("too wide") << 900.0 << 1600.0 << 480.0;
         QTest::newRow("leaves room for the right pane") << 450.0 << 720.0 << 360.0;
         QTest::newRow("tiny window keeps the minimum") << 300.0 << 400.0 << 240.0;
+        QTest::newRow("not a number") << qQNaN() << 1200.0 << PaneLayout::defaultListWidth;
     }
     void theListWidthStaysWithinBounds() {
         QFETCH(qreal, chosen);
@@ -108,6 +109,9 @@ private slots:
         QTest::newRow("a width") << QVariant(400.0) << 400.0;
         QTest::newRow("not a number") << QVariant("wide") << PaneLayout::defaultListWidth;
         QTest::newRow("out of bounds") << QVariant(5000.0) << PaneLayout::maxListWidth;
+        QTest::newRow("not a number, written as one")
+            << QVariant("nan") << PaneLayout::defaultListWidth;
+        QTest::newRow("infinite") << QVariant("inf") << PaneLayout::maxListWidth;
     }
     void theListWidthIsRemembered() {
         QFETCH(QVariant, stored);

@@ -63,6 +63,10 @@ private slots:
             << QRect(100, -650, 1000, 700) << leftOnly << QRect(460, 190, 1000, 700);
         QTest::newRow("only a sliver at the right edge")
             << QRect(1880, 100, 1000, 700) << leftOnly << QRect(460, 190, 1000, 700);
+        QTest::newRow("far larger than every screen, top edge on one")
+            << QRect(100, 80, 100000, 100000) << both << QRect(0, 0, 1920, 1080);
+        QTest::newRow("taller than every screen")
+            << QRect(0, 0, 1000, 5000) << both << QRect(460, 0, 1000, 1080);
         QTest::newRow("grip just wide enough")
             << QRect(1824, 100, 1000, 700) << leftOnly << QRect(1824, 100, 1000, 700);
     }

@@ -25,3 +25,5 @@ olvista_add_test(test_pane_layout app/test_pane_layout.cpp)
 # The whole program against the reference server, in a narrow and a wide window.
 olvista_add_test(test_two_panes app/test_two_panes.cpp features/auth/app_fixture.h)
 target_link_libraries(test_two_panes PRIVATE olvista_server_test_support)
+# Outside text in every view that shows it, against a scripted server.
+olvista_add_test(test_outside_text app/test_outside_text.cpp features/auth/app_fixture.h)

@@ -53,6 +53,10 @@ QString text(const Json &value) {
 TestServer::TestServer(const QStringList &extraArgs) {
     QStringList args{QStringLiteral("--port"),   QStringLiteral("0"),        QStringLiteral("--db"),
                      QStringLiteral(":memory:"), QStringLiteral("--outbox"), m_outbox.path()};
+    // Tests sign many people in from one address, some twice in a row; a test of the limits
+    // sets them again, and the last value given counts.
+    args += {QStringLiteral("--code-interval"), QStringLiteral("0"),
+             QStringLiteral("--client-attempts-per-window"), QStringLiteral("0")};
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // Kept, not dropped: a full pipe would stall the server, and tests search what it wrote.

@@ -71,7 +71,7 @@ ColumnLayout {
                  || formField.maximumLength > 0
         spacing: 12
 
-        Label {
+        OutsideLabel {
             objectName: "supportingText"
             Layout.fillWidth: true
             text: formField.errorText.length > 0 ? formField.errorText : formField.helperText

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista
 
@@ -22,7 +21,7 @@ ColumnLayout {
         size: message.iconSize
         color: Theme.current.outline
     }
-    Label {
+    OutsideLabel {
         objectName: "mainLine"
         Layout.fillWidth: true
         Layout.topMargin: 16
@@ -33,7 +32,7 @@ ColumnLayout {
         font.pixelSize: Theme.type.titleMedium
         font.weight: Font.Medium
     }
-    Label {
+    OutsideLabel {
         objectName: "secondLine"
         Layout.fillWidth: true
         Layout.topMargin: 8

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 
 // A short message strip floating above the bottom of a view for four seconds. Showing a new one
@@ -34,8 +33,10 @@ Rectangle {
 
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
-    Label {
+    OutsideLabel {
         id: label
+
+        objectName: "noticeText"
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16

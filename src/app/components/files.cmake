@@ -19,4 +19,5 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/BusyButton.qml
     app/components/AppDialog.qml
     app/components/CenteredMessage.qml
+    app/components/OutsideLabel.qml
 )

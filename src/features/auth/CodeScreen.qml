@@ -59,7 +59,7 @@ AppPage {
                 color: Theme.current.onSurface
                 font.pixelSize: Theme.type.bodyLarge
             }
-            Label {
+            OutsideLabel {
                 objectName: "addressLine"
                 Layout.fillWidth: true
                 text: page.viewModel.address

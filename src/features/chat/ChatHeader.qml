@@ -38,7 +38,7 @@ ToolBar {
             Layout.leftMargin: 4
             spacing: 0
 
-            Label {
+            OutsideLabel {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
                 text: header.viewModel.headerTitle

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+int defaultPort(const QUrl &url) {
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
+} // namespace
+
 QString formatTime(const QDateTime &time) {
     return time.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
@@ -43,14 +49,21 @@ QString voiceBarSeed(const std::optional<QString> &mediaUrl, std::optional<qint6
 }
 
 QUrl absoluteMediaUrl(const QString &url, const QUrl &baseUrl) {
-    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
-        return QUrl(url);
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
+        const QUrl absolute(url);
+        // The server may point elsewhere only over https; plain http only back to itself.
+        const bool sameOrigin =
+            absolute.scheme() == baseUrl.scheme() && absolute.host() == baseUrl.host() &&
+            absolute.port(defaultPort(absolute)) == baseUrl.port(defaultPort(baseUrl));
+        return absolute.scheme() == QLatin1String("https") || sameOrigin ? absolute : QUrl();
+    }
     QUrl absolute;
     absolute.setScheme(baseUrl.scheme());
     absolute.setHost(baseUrl.host());
     absolute.setPort(baseUrl.port());
+    // Tolerant: an escape the server already made is kept, what a path cannot hold is encoded.
     absolute.setPath(url.startsWith(QLatin1Char('/')) ? url : QLatin1Char('/') + url,
-                     QUrl::DecodedMode);
+                     QUrl::TolerantMode);
     return absolute;
 }
 

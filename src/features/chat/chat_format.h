@@ -20,8 +20,9 @@ QList<int> voiceBars(const QString &seed);
 // The seed of a note's bars: its media URL, else its length in milliseconds, else "x".
 QString voiceBarSeed(const std::optional<QString> &mediaUrl, std::optional<qint64> durationMs);
 
-// A media URL as given when absolute, else the text as the path on the base URL's scheme,
-// host and port, percent-encoded where a path needs it.
+// A media URL as given when absolute and https or on the base URL's own scheme, host and port
+// (any other absolute URL gives an empty one, which plays nothing); else the text as the path on
+// the base URL's scheme, host and port, percent-encoded where a path needs it.
 QUrl absoluteMediaUrl(const QString &url, const QUrl &baseUrl);
 
 // A QML value that may be undefined or null as an optional number.

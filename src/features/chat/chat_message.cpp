@@ -1,6 +1,5 @@
 #include "chat_message.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,8 +19,14 @@ std::optional<qint64> wholeNumberOf(const Json &object, const char *key) {
         return found->get<qint64>();
     if (found->is_number_float()) {
         const double value = std::trunc(found->get<double>());
-        constexpr auto limit = double(std::numeric_limits<qint64>::max());
-        return qint64(std::clamp(value, -limit, limit));
+        // 2^63 is exact as a double, but one past the largest qint64: only what lies below it
+        // converts.
+        constexpr double beyond = 9223372036854775808.0;
+        if (value >= beyond)
+            return std::numeric_limits<qint64>::max();
+        if (value < -beyond)
+            return std::numeric_limits<qint64>::min();
+        return qint64(value);
     }
     throw Json::type_error::create(302, "media_duration is not a number", &*found);
 }

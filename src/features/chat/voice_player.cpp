@@ -82,6 +82,9 @@ void VoicePlayerState::playPause() {
         return;
     }
     const QUrl source = absoluteMediaUrl(*url, m_baseUrl);
+    // A note from a place the client does not fetch from plays nothing, as a failed play.
+    if (source.isEmpty())
+        return;
     // A player that failed keeps failing on the same source unless it is handed over anew.
     if (audio.error() != QMediaPlayer::NoError || audio.source() != source) {
         audio.setSource(QUrl());

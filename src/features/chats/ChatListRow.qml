@@ -49,7 +49,7 @@ ItemDelegate {
             radius: row.avatarSize / 2
             color: row.avatarColor
 
-            Label {
+            OutsideLabel {
                 objectName: "avatarLetter"
                 anchors.centerIn: parent
                 text: row.avatarLetter
@@ -73,7 +73,7 @@ ItemDelegate {
                     size: 18
                     color: Theme.current.listIcon
                 }
-                Label {
+                OutsideLabel {
                     objectName: "titleLine"
                     Layout.fillWidth: true
                     text: row.title
@@ -90,7 +90,7 @@ ItemDelegate {
                     color: Theme.current.primary
                 }
             }
-            Label {
+            OutsideLabel {
                 objectName: "previewLine"
                 Layout.fillWidth: true
                 text: row.preview

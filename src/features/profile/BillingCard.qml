@@ -63,7 +63,7 @@ AppCard {
                 Layout.fillWidth: true
                 spacing: 2
 
-                Label {
+                OutsideLabel {
                     objectName: "activeNumberText"
                     Layout.fillWidth: true
                     text: card.number
@@ -71,7 +71,7 @@ AppCard {
                     font.pixelSize: Theme.type.bodyLarge
                     elide: Text.ElideRight
                 }
-                Label {
+                OutsideLabel {
                     objectName: "planLabel"
                     Layout.fillWidth: true
                     text: card.planLabel

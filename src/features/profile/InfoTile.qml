@@ -32,7 +32,7 @@ RowLayout {
             color: Theme.current.onSurfaceVariant
             font.pixelSize: Theme.type.bodySmall
         }
-        Label {
+        OutsideLabel {
             objectName: "value"
             Layout.fillWidth: true
             text: tile.value.length > 0 ? tile.value : "—"

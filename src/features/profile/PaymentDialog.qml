@@ -63,6 +63,9 @@ AppDialog {
             selectionColor: Theme.current.primary
             selectedTextColor: Theme.current.onPrimary
             font.pixelSize: Theme.type.bodySmall
+            // Named, the field would otherwise be read by its name alone, without the link.
+            Accessible.role: Accessible.EditableText
+            Accessible.readOnly: true
             Accessible.name: qsTr("Payment link")
         }
     }

@@ -37,7 +37,7 @@ AppPage {
             size: 56
             color: Theme.current.outline
         }
-        Label {
+        OutsideLabel {
             objectName: "mainLine"
             Layout.fillWidth: true
             text: message.text
@@ -46,7 +46,7 @@ AppPage {
             color: Theme.current.onSurface
             font.pixelSize: Theme.type.titleMedium
         }
-        Label {
+        OutsideLabel {
             Layout.fillWidth: true
             visible: message.secondText.length > 0
             text: message.secondText
@@ -160,7 +160,7 @@ AppPage {
                 color: Theme.current.primary
                 Accessible.ignored: true
 
-                Label {
+                OutsideLabel {
                     anchors.centerIn: parent
                     objectName: "avatarLetter"
                     // The shown name is never empty. A whole character, also beyond 16 bits.
@@ -171,7 +171,7 @@ AppPage {
                     font.weight: Font.Medium
                 }
             }
-            Label {
+            OutsideLabel {
                 objectName: "displayName"
                 Layout.fillWidth: true
                 text: page.viewModel.displayName
@@ -285,7 +285,7 @@ AppPage {
                         size: 20
                         color: Theme.current.listIcon
                     }
-                    Label {
+                    OutsideLabel {
                         objectName: "usernameText"
                         Layout.fillWidth: true
                         text: "@" + usernameRow.modelData.name

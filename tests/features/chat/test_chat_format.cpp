@@ -125,9 +125,30 @@ private slots:
         QTest::newRow("absolute https stays") << "https://cdn.example.org/x.m4a?sig=1"
                                               << "http://127.0.0.1:8765"
                                               << "https://cdn.example.org/x.m4a?sig=1";
-        QTest::newRow("absolute http stays") << "http://other:81/x.m4a"
-                                             << "https://example.org"
-                                             << "http://other:81/x.m4a";
+        QTest::newRow("an escape the server made is kept")
+            << "/media/bob%20note.m4a"
+            << "http://127.0.0.1:8765"
+            << "http://127.0.0.1:8765/media/bob%20note.m4a";
+        QTest::newRow("a lone percent sign is encoded") << "/media/100%.m4a"
+                                                        << "http://127.0.0.1:8765"
+                                                        << "http://127.0.0.1:8765/media/100%25.m4a";
+        QTest::newRow("absolute http on the server itself") << "http://127.0.0.1:8765/media/a.m4a"
+                                                            << "http://127.0.0.1:8765/api"
+                                                            << "http://127.0.0.1:8765/media/a.m4a";
+        QTest::newRow("absolute https with the default port written out")
+            << "https://example.org:443/media/a.m4a"
+            << "https://example.org"
+            << "https://example.org:443/media/a.m4a";
+        // Anything else gives nothing to play.
+        QTest::newRow("absolute http elsewhere") << "http://other:81/x.m4a"
+                                                 << "https://example.org"
+                                                 << "";
+        QTest::newRow("absolute http on another port") << "http://127.0.0.1:9000/x.m4a"
+                                                       << "http://127.0.0.1:8765"
+                                                       << "";
+        QTest::newRow("absolute http to the https server's host") << "http://example.org/x.m4a"
+                                                                  << "https://example.org"
+                                                                  << "";
     }
     void mediaUrlsAreResolvedAgainstTheServer() {
         QFETCH(QString, url);

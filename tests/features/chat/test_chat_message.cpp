@@ -2,6 +2,7 @@
 #include "features/chat/chat_state.h"
 
 #include <QTest>
+#include <limits>
 
 namespace QTest {
 template <> inline char *toString(const ReceiptStatus &status) {
@@ -88,6 +89,15 @@ void TestChatMessage::readAndDuration_data() {
                                         << ReceiptStatus::delivered << std::optional<qint64>(1500);
     QTest::newRow("negative fraction toward zero")
         << R"({"media_duration":-2.7})" << ReceiptStatus::delivered << std::optional<qint64>(-2);
+    QTest::newRow("duration beyond the largest integer")
+        << R"({"media_duration":1e300})" << ReceiptStatus::delivered
+        << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::newRow("duration of exactly 2^63")
+        << R"({"media_duration":9223372036854775808.0})" << ReceiptStatus::delivered
+        << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::newRow("duration below the smallest integer")
+        << R"({"media_duration":-1e300})" << ReceiptStatus::delivered
+        << std::optional<qint64>(std::numeric_limits<qint64>::min());
     QTest::newRow("null duration")
         << R"({"media_duration":null})" << ReceiptStatus::delivered << std::optional<qint64>();
 }

@@ -140,6 +140,13 @@ private slots:
         missing.playPause();
         QTRY_VERIFY_WITH_TIMEOUT(!missing.playing(), kWaitMs);
 
+        // Nor does one on another host over plain http: nothing is fetched from there.
+        VoicePlayerState elsewhere;
+        elsewhere.setBaseUrl(QUrl(server.origin()));
+        elsewhere.setMediaUrl(QStringLiteral("http://127.0.0.2:9/x.m4a"));
+        elsewhere.playPause();
+        QVERIFY(!elsewhere.playing());
+
         // Without a URL the button does nothing.
         VoicePlayerState none;
         none.playPause();

@@ -4,6 +4,7 @@
 #include "support/scripted_http_server.h"
 #include "tab_to.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -201,6 +202,15 @@ private slots:
         QCOMPARE(view.dialog("paymentDialog")->property("title").toString(),
                  QString("Complete payment"));
         QCOMPARE(textOf(view.findAbove("paymentLink")), QString::fromUtf8(link));
+        // A screen reader reads the link itself, not only its name.
+        auto *accessible = QAccessible::queryAccessibleInterface(view.findAbove("paymentLink"));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString("Payment link"));
+        QCOMPARE(accessible->text(QAccessible::Value), QString::fromUtf8(link));
+        QVERIFY(accessible->textInterface());
+        QCOMPARE(
+            accessible->textInterface()->text(0, accessible->textInterface()->characterCount()),
+            QString::fromUtf8(link));
         // "Done" has the keyboard; Tab reaches the others.
         QTRY_COMPARE(app.focusedName(), QString("Done"));
         QVERIFY(view.tabTo("Payment link"));
