@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
             await(recorder.stop());
         } else {
             ++failedStarts;
-            await(recorder.cancel());
+            await(recorder.stop());
         }
         const VoiceFileInfo info = probeVoiceFile(path);
         if (!info.valid || info.loudSeconds < 0.05)

@@ -412,6 +412,9 @@ QCoro::Task<void> HttpClient::signOut() {
 
 QNetworkReply *HttpClient::dispatch(const HttpRequest &request, const QString &accessToken) {
     QNetworkRequest out(urlFor(m_baseUrl, request));
+    // Qt 6.4.2's HTTP/2 decodes header sizes that can overflow (CVE-2023-51714), and the
+    // packaged build lacks the fix: HTTP/1.1 only.
+    out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!accessToken.isEmpty())
         out.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     if (request.upload) {

@@ -2,7 +2,6 @@
 
 #include "core/logging.h"
 
-#include <QFile>
 
 namespace {
 constexpr qint64 capturePeriodUs = 20000;
@@ -50,13 +49,11 @@ void VoiceCapture::begin(const QString &path) {
     }
 }
 
-void VoiceCapture::end(bool removeFile) {
+void VoiceCapture::end() {
     if (m_ended)
         return;
     m_ended = true;
     release();
-    if (removeFile && !m_path.isEmpty())
-        QFile::remove(m_path);
     emit ended();
 }
 

@@ -21,8 +21,8 @@ public:
     // Opens the file and the microphone. Reports `soundWritten` once the first sound is in the
     // file, or `failed`.
     void begin(const QString &path);
-    // Completes the file (or removes it), releases the microphone and reports `ended`.
-    void end(bool removeFile);
+    // Completes the file, releases the microphone and reports `ended`.
+    void end();
 
 signals:
     void soundWritten();

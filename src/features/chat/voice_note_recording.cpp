@@ -70,7 +70,7 @@ QCoro::Task<VoiceNoteRecording::Start> VoiceNoteRecording::start() {
         }
         // Stopped and closed before its file goes: an open file cannot be removed everywhere,
         // and a recorder deleted while it records stops without a time limit.
-        co_await candidate->cancel();
+        co_await candidate->stop();
         candidate.reset();
         if (!self)
             co_return Start::failed;
@@ -97,7 +97,7 @@ QCoro::Task<void> VoiceNoteRecording::cancel() {
     auto [recorder, file] = takeRecording();
     if (!recorder)
         co_return;
-    co_await recorder->cancel();
+    co_await recorder->stop();
     // The file goes once the recorder has let go of it.
     recorder.reset();
 }

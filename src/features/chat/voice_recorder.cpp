@@ -4,7 +4,6 @@
 #include "voice_capture.h"
 
 #include <QCoro/QCoroSignal>
-#include <QFile>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QThread>
@@ -34,7 +33,7 @@ VoiceRecorder::VoiceRecorder(const QAudioDevice &device, QObject *parent) : Voic
 VoiceRecorder::~VoiceRecorder() {
     if (!m_thread)
         return;
-    requestEnd(false);
+    requestEnd();
     if (m_thread->wait(QDeadlineTimer(joinLimit)))
         return;
     qCDebug(logMedia) << "the capture thread did not end; it is left to end on its own";
@@ -81,51 +80,34 @@ QCoro::Task<bool> VoiceRecorder::start(QString path) {
 }
 
 QCoro::Task<void> VoiceRecorder::stop() {
-    co_await finish(false);
-}
-
-QCoro::Task<void> VoiceRecorder::cancel() {
-    QPointer self(this);
-    co_await finish(true);
-    if (self && !m_path.isEmpty())
-        QFile::remove(m_path);
-}
-
-void VoiceRecorder::discard() {
-    const auto removeAndDelete = [this] {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-        deleteLater();
-    };
-    if (m_phase == Phase::Idle || m_phase == Phase::Ended) {
-        removeAndDelete();
-        return;
-    }
-    connect(this, &VoiceRecorder::stopped, this, removeAndDelete);
-    requestEnd(true);
-}
-
-QCoro::Task<void> VoiceRecorder::finish(bool removeFile) {
     if (m_phase == Phase::Idle || m_phase == Phase::Ended)
         co_return;
-    requestEnd(removeFile);
+    requestEnd();
     co_await qCoro(this, &VoiceRecorder::stopped);
 }
 
-void VoiceRecorder::requestEnd(bool removeFile) {
+void VoiceRecorder::discard() {
+    if (m_phase == Phase::Idle || m_phase == Phase::Ended) {
+        deleteLater();
+        return;
+    }
+    connect(this, &VoiceRecorder::stopped, this, &QObject::deleteLater);
+    requestEnd();
+}
+
+void VoiceRecorder::requestEnd() {
     if (m_phase != Phase::Capturing)
         return;
     m_phase = Phase::Ending;
     m_stopLimit.start();
     QMetaObject::invokeMethod(
-        m_capture, [capture = m_capture, removeFile] { capture->end(removeFile); },
-        Qt::QueuedConnection);
+        m_capture, [capture = m_capture] { capture->end(); }, Qt::QueuedConnection);
 }
 
 // A capture that failed is over: ending it lets its thread go and a waiting stop return.
 void VoiceRecorder::onFailed() {
     settleStart(false);
-    requestEnd(false);
+    requestEnd();
 }
 
 void VoiceRecorder::onEnded() {

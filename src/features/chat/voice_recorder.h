@@ -31,13 +31,11 @@ public:
     ~VoiceRecorder() override;
 
     // True once sound is in the file; false when the recording could not start or no sound
-    // came, after which the recorder is only fit for cancelling.
+    // came, after which the recorder is only fit for stopping.
     virtual QCoro::Task<bool> start(QString path);
-    // Ends the recording and completes the file.
+    // Ends the recording and completes the file. The file is its owner's to keep or remove.
     QCoro::Task<void> stop();
-    // Ends the recording and removes its file.
-    QCoro::Task<void> cancel();
-    // Cancels without anyone waiting: the recorder deletes itself when it has stopped.
+    // Stops without anyone waiting: the recorder deletes itself when it has stopped.
     void discard();
 
 signals:
@@ -49,8 +47,7 @@ signals:
 private:
     enum class Phase { Idle, Capturing, Ending, Ended };
 
-    QCoro::Task<void> finish(bool removeFile);
-    void requestEnd(bool removeFile);
+    void requestEnd();
     void onFailed();
     void onEnded();
     void settleStart(bool recording);

@@ -43,17 +43,18 @@ Identity makeIdentity(const QString &folder, const QString &name) {
     return {QSslCertificate(&certificate, QSsl::Pem), QSslKey(&key, QSsl::Ec, QSsl::Pem)};
 }
 
-// A TLS server on 127.0.0.1 offering HTTP/2 and speaking just enough of it: it sends its
-// settings, acknowledges the client's, answers the first `answered` requests with 200 and "{}"
-// and never answers the rest. It keeps the application bytes it received and the protocol each
-// connection agreed on.
-class Http2Server : public QObject {
+// A TLS server on 127.0.0.1 offering HTTP/2 and HTTP/1.1, speaking just enough of the one a
+// connection agrees on: it answers the first `answered` requests with 200 and "{}" and never
+// answers the rest. It keeps the application bytes it received and the protocol each connection
+// agreed on.
+class TlsServer : public QObject {
 public:
-    Http2Server(const Identity &identity, int answered = 0) : m_toAnswer(answered) {
+    TlsServer(const Identity &identity, int answered = 0) : m_toAnswer(answered) {
         auto config = QSslConfiguration::defaultConfiguration();
         config.setLocalCertificate(identity.certificate);
         config.setPrivateKey(identity.key);
-        config.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+        config.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
         m_server.setSslConfiguration(config);
         QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
             while (auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection()))
@@ -73,14 +74,34 @@ public:
 private:
     void serve(QSslSocket *socket) {
         socket->setParent(this);
-        m_protocols.append(socket->sslConfiguration().nextNegotiatedProtocol());
-        // An empty SETTINGS frame, then the acknowledgement of the client's.
-        socket->write(QByteArray::fromHex("000000040000000000"
-                                          "000000040100000000"));
-        QObject::connect(socket, &QSslSocket::readyRead, this, [this, socket] {
+        const QByteArray protocol = socket->sslConfiguration().nextNegotiatedProtocol();
+        m_protocols.append(protocol);
+        if (protocol == QSslConfiguration::ALPNProtocolHTTP2) {
+            // An empty SETTINGS frame, then the acknowledgement of the client's.
+            socket->write(QByteArray::fromHex("000000040000000000"
+                                              "000000040100000000"));
+        }
+        QObject::connect(socket, &QSslSocket::readyRead, this, [this, socket, protocol] {
             m_received += socket->readAll();
-            readFrames(*socket);
+            if (protocol == QSslConfiguration::ALPNProtocolHTTP2)
+                readFrames(*socket);
+            else
+                readRequests(*socket);
         });
+    }
+
+    // Body-less requests, each ending with an empty line.
+    void readRequests(QSslSocket &socket) {
+        for (qsizetype end = m_received.indexOf("\r\n\r\n", m_read); end >= 0;
+             end = m_received.indexOf("\r\n\r\n", m_read)) {
+            m_read = end + 4;
+            ++m_requests;
+            if (m_toAnswer > 0) {
+                --m_toAnswer;
+                socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 2\r\n\r\n{}");
+            }
+        }
     }
 
     // Frames are 9 bytes of header (length, type, flags, stream) and their payload.
@@ -138,7 +159,7 @@ HttpRequest get() {
 
 } // namespace
 
-// The built-in server is reached over HTTPS, where Qt negotiates HTTP/2.
+// The built-in server is reached over HTTPS.
 class TestTls : public QObject {
     Q_OBJECT
 
@@ -154,7 +175,7 @@ private slots:
     }
 
     void untrustedCertificateIsRejectedBeforeAnythingIsSent() {
-        Http2Server server(m_untrusted);
+        TlsServer server(m_untrusted);
         HttpFixture fixture({5000ms, 5000ms}, server.url());
         fixture.signIn(QStringLiteral("secret-access"));
 
@@ -168,7 +189,17 @@ private slots:
         QCOMPARE(server.received(), QByteArray());
     }
 
-    void timeOutsAreToldApartOverHttp2_data() {
+    // Qt 6.4.2's HTTP/2 reads header sizes that can overflow (CVE-2023-51714, not fixed in the
+    // packaged build): the client speaks HTTP/1.1 even to a server that offers HTTP/2.
+    void http2IsNeverSpoken() {
+        TlsServer server(m_trusted, 1);
+        HttpFixture fixture({10'000ms, 10'000ms}, server.url());
+        fixture.signIn();
+        QCOMPARE(dumped(await(fixture.client.send(get())).body), QByteArray("{}"));
+        QCOMPARE(server.protocols(), QByteArrayList{QSslConfiguration::NextProtocolHttp1_1});
+    }
+
+    void timeOutsAreToldApartOverTls_data() {
         QTest::addColumn<bool>("handshakeCompletes");
         QTest::addColumn<int>("answeredBefore");
         QTest::addColumn<RequestErrorKind>("kind");
@@ -179,16 +210,16 @@ private slots:
         QTest::newRow("open connection, answer never comes")
             << true << 1 << RequestErrorKind::receiveTimeout;
     }
-    void timeOutsAreToldApartOverHttp2() {
+    void timeOutsAreToldApartOverTls() {
         QFETCH(bool, handshakeCompletes);
         QFETCH(int, answeredBefore);
         QFETCH(RequestErrorKind, kind);
-        Http2Server http2(m_trusted, answeredBefore);
+        TlsServer tls(m_trusted, answeredBefore);
         SilentServer silent;
         // The time-out that must not expire is long enough for a TLS handshake on a busy machine.
         const auto timeouts =
             handshakeCompletes ? HttpTimeouts{10'000ms, 500ms} : HttpTimeouts{500ms, 10'000ms};
-        HttpFixture fixture(timeouts, handshakeCompletes ? http2.url() : silent.url());
+        HttpFixture fixture(timeouts, handshakeCompletes ? tls.url() : silent.url());
         fixture.signIn();
         for (int i = 0; i < answeredBefore; ++i)
             QCOMPARE(dumped(await(fixture.client.send(get())).body), QByteArray("{}"));
@@ -197,8 +228,7 @@ private slots:
 
         QCOMPARE(toString(error.kind), toString(kind));
         if (handshakeCompletes) {
-            QCOMPARE(http2.protocols(), QByteArrayList{QSslConfiguration::ALPNProtocolHTTP2});
-            QCOMPARE(http2.requests(), answeredBefore + 1);
+            QCOMPARE(tls.requests(), answeredBefore + 1);
         }
     }
 

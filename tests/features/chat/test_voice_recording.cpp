@@ -96,14 +96,14 @@ private slots:
                  qPrintable(QString("%1 s of tone").arg(info.loudSeconds)));
     }
 
-    void stopKeepsACompleteFileWhileCancelAndDiscardRemoveIt_data() {
-        QTest::addColumn<QString>("ending");
-        QTest::newRow("stop") << "stop";
-        QTest::newRow("cancel") << "cancel";
-        QTest::newRow("discard") << "discard";
+    // Stopped, waited for or not, the recorder leaves a complete file for its owner.
+    void stopAndDiscardLeaveACompleteFile_data() {
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("stop") << true;
+        QTest::newRow("discard") << false;
     }
-    void stopKeepsACompleteFileWhileCancelAndDiscardRemoveIt() {
-        QFETCH(QString, ending);
+    void stopAndDiscardLeaveACompleteFile() {
+        QFETCH(bool, waited);
         if (!microphoneAvailable())
             QSKIP("no microphone: run under scripts/session-services.sh");
         const QString path = m_temp.filePath(QStringLiteral("note.m4a"));
@@ -111,27 +111,20 @@ private slots:
         QSignalSpy stopped(recorder.data(), &VoiceRecorder::stopped);
         QVERIFY(await(recorder->start(path)));
         QTest::qWait(300);
-        if (ending == "stop") {
+        if (waited) {
             await(recorder->stop());
             // Ending again finds nothing to end.
             await(recorder->stop());
             QCOMPARE(stopped.size(), 1);
-            const VoiceFileInfo info = probeVoiceFile(path);
-            QVERIFY(info.valid);
-            QVERIFY2(info.seconds > 0.2, qPrintable(QString("%1 s").arg(info.seconds)));
-            delete recorder.data();
-        } else if (ending == "cancel") {
-            await(recorder->cancel());
-            QCOMPARE(stopped.size(), 1);
-            QVERIFY(!QFile::exists(path));
             delete recorder.data();
         } else {
             recorder->discard();
             QTRY_VERIFY_WITH_TIMEOUT(!recorder, kWaitMs);
-            QVERIFY(!QFile::exists(path));
         }
-        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files),
-                 ending == "stop" ? QStringList{"note.m4a"} : QStringList());
+        const VoiceFileInfo info = probeVoiceFile(path);
+        QVERIFY(info.valid);
+        QVERIFY2(info.seconds > 0.2, qPrintable(QString("%1 s").arg(info.seconds)));
+        QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList{"note.m4a"});
     }
 
     // Without a microphone, or with nowhere to write, a start says so at once rather than
@@ -154,7 +147,7 @@ private slots:
         QVERIFY(!await(recorder->start(m_temp.filePath(file))));
         QVERIFY2(clock.elapsed() < VoiceRecorder::firstSoundLimit.count() / 2,
                  qPrintable(QString("gave up after %1 ms").arg(clock.elapsed())));
-        await(recorder->cancel());
+        await(recorder->stop());
         QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList());
     }
