@@ -2,7 +2,6 @@
 
 #include "core/logging.h"
 
-
 namespace {
 constexpr qint64 capturePeriodUs = 20000;
 

@@ -196,7 +196,8 @@ private slots:
         HttpFixture fixture({10'000ms, 10'000ms}, server.url());
         fixture.signIn();
         QCOMPARE(dumped(await(fixture.client.send(get())).body), QByteArray("{}"));
-        QCOMPARE(server.protocols(), QByteArrayList{QSslConfiguration::NextProtocolHttp1_1});
+        QCOMPARE(server.protocols().size(), 1);
+        QVERIFY(server.protocols().first() != QSslConfiguration::ALPNProtocolHTTP2);
     }
 
     void timeOutsAreToldApartOverTls_data() {

@@ -52,9 +52,15 @@ class VoiceRecordingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The recordings folder of the test mode's own data location, emptied before each test.
+    // The recordings folder of the test mode's own data location and the recorder's own folder,
+    // emptied before each test.
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() { QDir(RecordingFile::folder()).removeRecursively(); }
+    void init() {
+        QDir(RecordingFile::folder()).removeRecursively();
+        QDir recorderFiles(m_temp.path());
+        for (const QString &name : recorderFiles.entryList(QDir::Files))
+            recorderFiles.remove(name);
+    }
 
     // A second of tone, then silence, starts with the press: the file holds the tone from its
     // beginning (a person speaks at once) and the silence after it, in the format sent.
