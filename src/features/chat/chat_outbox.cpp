@@ -187,6 +187,9 @@ void ChatOutbox::settle(const QString &localId, SendOutcome outcome) {
     const qsizetype index = indexOf(localId);
     if (index < 0)
         return;
+    // Taken first, so that a listener sending the message again starts an attempt of its own.
+    // Held here while its waiter resumes, since the waiter may drop the last other handle.
+    const auto attempt = m_attempts.take(localId);
     if (outcome.result == SendOutcome::Result::accepted) {
         // The recording goes with its message.
         m_messages.removeAt(index);
@@ -195,9 +198,8 @@ void ChatOutbox::settle(const QString &localId, SendOutcome outcome) {
         m_messages[index].state = OutgoingMessage::State::failed;
         emit failed(localId);
     }
-    // Let go after the listeners updated the conversation, and held here while the waiter
-    // resumes, since it may drop the last other handle.
-    if (const auto attempt = m_attempts.take(localId)) {
+    // Let go after the listeners updated the conversation.
+    if (attempt) {
         attempt->outcome = std::move(outcome);
         attempt->waiters.close();
     }

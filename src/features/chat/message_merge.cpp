@@ -46,10 +46,11 @@ std::optional<MessageList> caughtUp(const MessageList &current, const MessageLis
         }
     }
 
-    // Placeholders and messages that came live while the pages were on their way (neither
-    // listed then nor in the pages) are newer than anything the pages bring.
+    // Placeholders still on their way and messages that came live while the pages were on their
+    // way (neither listed then nor in the pages) are newer than anything the pages bring. A
+    // failed send stays where it was, with what came since in front of it.
     const auto cameMeanwhile = [&](const ChatMessage &message) {
-        return isPlaceholder(message) ||
+        return (isPlaceholder(message) && !message.sendFailed) ||
                (listedAtRequest.indexOf(message.id) < 0 && newest.messages.indexOf(message.id) < 0);
     };
     qsizetype insertAt = 0;

@@ -35,7 +35,7 @@ ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr 
 // goes, and a listed copy gives way to the page's (an edit); older messages stay as they are.
 // What changed while the pages were on their way (live events, answers to sends, placeholders,
 // `meanwhile`) is newer than the pages and is kept. New messages go right after the newer message
-// before them in the pages, or in front behind the placeholders and the messages that came live
-// meanwhile; nothing listed moves. None when nothing changes.
+// before them in the pages, or in front behind the placeholders still on their way and the
+// messages that came live meanwhile; nothing listed moves. None when nothing changes.
 std::optional<MessageList> caughtUp(const MessageList &current, const MessageList &listedAtRequest,
                                     const NewestPages &newest, const ChangedMeanwhile &meanwhile);

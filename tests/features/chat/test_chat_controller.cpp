@@ -73,6 +73,7 @@ private slots:
     void liveChangesToASentMessageBeforeItsAnswerAreKept();
     void aFailedSendStaysListedUntilSentAgainOrDeleted();
     void sendsQueueAndGoOutOneAtATimeInOrder();
+    void aCatchUpPutsWhatCameSinceInFrontOfAFailedSend();
     void unsentMessagesOutliveTheConversationsController();
     void voiceNotes_data();
     void voiceNotes();
@@ -570,7 +571,7 @@ void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
 void TestChatController::aFailedSendStaysListedUntilSentAgainOrDeleted() {
     ChatFixture f;
     f.openLoaded(pageJson(2));
-    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 500, 300ms)});
+    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 500, 1500ms)});
 
     // Blank text sends nothing, not even a typing-stop frame.
     QCOMPARE(await(f.controller->send(QStringLiteral(" \t\n"))).result,
@@ -585,6 +586,8 @@ void TestChatController::aFailedSendStaysListedUntilSentAgainOrDeleted() {
     f.ws.sendText(
         frame("message.new", messageJson(QStringLiteral("live"), QStringLiteral("u2"), 9)));
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->state().messages.size(), 4, kWaitMs);
+    QVERIFY2(!f.controller->state().messages.first()->sendFailed,
+             "the live message came after the send had already failed");
     const SendOutcome failed = await(std::move(sending));
     QCOMPARE(failed.result, SendOutcome::Result::failed);
     QCOMPARE(failed.failure, QStringLiteral("Message not sent"));
@@ -631,17 +634,24 @@ void TestChatController::aFailedSendStaysListedUntilSentAgainOrDeleted() {
 void TestChatController::sendsQueueAndGoOutOneAtATimeInOrder() {
     ChatFixture f;
     f.openLoaded(pageJson(1));
+    // How many messages the outbox still held as each request arrived: one request at a time
+    // means one fewer for each message.
+    QList<int> held;
     int next = 0;
-    f.http.script(
-        "POST", "/chats/c1/messages", [&next](const ScriptedHttpServer::Request &request) {
-            const Json body = Json::parse(request.body.toStdString());
-            const int number = ++next;
-            Json sent =
-                messageJson(QStringLiteral("s%1").arg(number), QStringLiteral("me"), 10 + number);
-            sent["content"] = body["content"];
-            return answer(sent, 200, number == 1 ? 400ms : 20ms);
-        });
-    f.http.script("POST", "/api/v1/media", {answer(Json{{"url", "/media/v.m4a"}})});
+    f.http.script("POST", "/chats/c1/messages",
+                  [&next, &held, &f](const ScriptedHttpServer::Request &request) {
+                      held.append(int(f.controller->outbox().messages().size()));
+                      const Json body = Json::parse(request.body.toStdString());
+                      const int number = ++next;
+                      Json sent = messageJson(QStringLiteral("s%1").arg(number),
+                                              QStringLiteral("me"), 10 + number);
+                      sent["content"] = body["content"];
+                      return answer(sent, 200);
+                  });
+    f.http.script("POST", "/api/v1/media", [&held, &f](const ScriptedHttpServer::Request &) {
+        held.append(int(f.controller->outbox().messages().size()));
+        return answer(Json{{"url", "/media/v.m4a"}});
+    });
     QTemporaryDir dir;
     const QString voice = dir.filePath(QStringLiteral("ov_voice_1.m4a"));
     {
@@ -660,12 +670,10 @@ void TestChatController::sendsQueueAndGoOutOneAtATimeInOrder() {
         contents.append(message->isVoice() ? QStringLiteral("(voice)") : message->content);
     QCOMPARE(contents, (QStringList{"three", "(voice)", "two", "one", "text m0"}));
 
-    // The first answer is held: nothing else goes out meanwhile.
-    QTest::qWait(200);
-    QCOMPARE(f.http.calls("POST", "/chats/c1/messages"), 1);
-    QCOMPARE(f.http.calls("POST", "/api/v1/media"), 0);
     for (auto *task : {&one, &two, &note, &three})
         QCOMPARE(await(std::move(*task)).result, SendOutcome::Result::accepted);
+    // The note's upload and post both go while it is the oldest left.
+    QCOMPARE(held, (QList<int>{4, 3, 2, 2, 1}));
     QStringList sent;
     for (const auto &request : f.http.received("POST", "/chats/c1/messages"))
         sent.append(toQt(Json::parse(request.body.toStdString())["content"].get<std::string>()));
@@ -673,6 +681,23 @@ void TestChatController::sendsQueueAndGoOutOneAtATimeInOrder() {
     QCOMPARE(idsOf(f.controller->state()), (QStringList{"s4", "s3", "s2", "s1", "m0"}));
     // The note's file went once the server had the note.
     QVERIFY(!QFile::exists(voice));
+    QVERIFY(f.modelMatchesState());
+}
+
+// A send that failed in an outage stays where it was; what the catch-up after it brings is newer.
+void TestChatController::aCatchUpPutsWhatCameSinceInFrontOfAFailedSend() {
+    ChatFixture f;
+    scriptPages(f.http, {answer(pageJson(2)), answer(pageJson(2)), answer(pageFrom(3, 0))});
+    f.http.script("PUT", "/chats/c1/read", {answer(Json::object())});
+    f.http.script("POST", "/chats/c1/messages", {answer(Json{{"message", "no"}}, 503)});
+    f.open();
+    QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
+    QCOMPARE(await(f.controller->send(QStringLiteral("lost"))).result, SendOutcome::Result::failed);
+    const QString failed = f.controller->state().messages.first()->id;
+
+    f.ws.closeConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(f.controller->state()),
+                              (QStringList{"m3", "m2", failed, "m1", "m0"}), kWaitMs);
     QVERIFY(f.modelMatchesState());
 }
 

@@ -336,10 +336,12 @@ private slots:
         QCOMPARE(await(screen->controller().sendVoice(std::move(recording), 1000)).result,
                  SendOutcome::Result::failed);
         QVERIFY(QFile::exists(path));
+        const auto outbox = f.registry->outboxFor(QStringLiteral("c1"));
+        QCOMPARE(outbox->messages().size(), 1);
         await(f.registry->authProvider().logout());
         QCOMPARE(f.router().locations(), QStringList{"/login"});
         QVERIFY(!QFile::exists(path));
-        QVERIFY(f.registry->outboxFor(QStringLiteral("c1"))->messages().isEmpty());
+        QVERIFY(outbox->messages().isEmpty());
     }
 };
 
