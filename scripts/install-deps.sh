@@ -8,7 +8,7 @@ packages=(
     # fuzzing (scripts/fuzz.sh) and the certificates of the TLS tests
     clang libfuzzer-14-dev openssl
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
-    qt6-httpserver-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
+    qt6-httpserver-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
     pkg-config libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     # run
     libqt6sql6-sqlite libsecret-1-0

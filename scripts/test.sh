@@ -29,6 +29,8 @@ end_phase install
 if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+    # Lets the cache take files compiled with precompiled headers.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 echo "== formatting"
@@ -48,6 +50,14 @@ for preset in "${presets[@]}"; do
         echo "== qmllint"
         cmake --build --preset dev --target all_qmllint
         end_phase qmllint
+
+        echo "== translation catalogue"
+        cmake --build --preset dev --target olvista_lupdate >/dev/null
+        if ! git diff --exit-code --stat -- i18n/; then
+            echo "i18n/olvista_en.ts is not current: build olvista_lupdate and commit it" >&2
+            exit 1
+        fi
+        end_phase "translation catalogue"
     fi
 
     echo "== tests ($preset)"

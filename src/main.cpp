@@ -1,6 +1,8 @@
 #include "app/app_identity.h"
 #include "app/olvista_app.h"
 #include "app/single_instance.h"
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/session_storage.h"
 
@@ -38,7 +40,7 @@ int main(int argc, char *argv[]) {
     OlvistaApp olvista(&windowSettings);
     // Started from the event loop, so that an early exit is not lost before the loop runs.
     QMetaObject::invokeMethod(
-        &olvista, [&] { QCoro::connect(startOrExit(instance, olvista), &olvista, [] {}); },
+        &olvista, [&] { runDetached(&olvista, startOrExit(instance, olvista), logView()); },
         Qt::QueuedConnection);
     return QGuiApplication::exec();
 }

@@ -14,8 +14,8 @@
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_screen.h"
-#include "features/chats/chats_list_screen.h"
+#include "features/chat/chat_view_model.h"
+#include "features/chats/chats_list_view_model.h"
 
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
@@ -241,8 +241,7 @@ double percentile(std::vector<double> values, double fraction) {
 
 // Scrolls towards the oldest message a fixed distance per frame until the whole history is
 // loaded and shown; the time from each move to its frame swapped is one frame time.
-void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatScreenState &chat,
-                          FrameLog *log) {
+void scrollThroughHistory(FrameClock &clock, QQuickItem *list, ChatViewModel &chat, FrameLog *log) {
     constexpr qreal step = 240;
     const int startRows = list->property("count").toInt();
     const qint64 startRss = rssKb();
@@ -354,12 +353,12 @@ int main(int argc, char *argv[]) {
     if (!window)
         return 1;
     FrameClock clock(window);
-    auto &router = olvista.registry()->routerProvider();
+    auto &router = olvista.registry()->router();
 
     // The list is drawn in the first frame that ends after its rows arrived.
     const auto listShown = [&] {
-        auto *list = qobject_cast<ChatsListScreenState *>(router.currentViewModel());
-        return list && list->body() == ChatsListScreenState::Body::List;
+        auto *list = qobject_cast<ChatsListViewModel *>(router.currentViewModel());
+        return list && list->body() == LoadState::Ready;
     };
     if (!waitUntil(listShown, 20000))
         return 2;
@@ -371,9 +370,9 @@ int main(int argc, char *argv[]) {
 
     const qint64 opening = nowNs();
     router.push(QStringLiteral("/chat/") + parser.value(chat));
-    QPointer screen = qobject_cast<ChatScreenState *>(router.currentViewModel());
+    QPointer screen = qobject_cast<ChatViewModel *>(router.currentViewModel());
     if (!screen ||
-        !waitUntil([&] { return !screen || screen->body() == ChatScreenState::Body::List; }, 20000))
+        !waitUntil([&] { return !screen || screen->body() == ChatViewModel::Body::List; }, 20000))
         return 3;
     print("chat-open-ms", static_cast<double>(nextFrameEnd(clock) - opening) / 1e6);
     print("rss-chat-open-kb", static_cast<double>(rssKb()));

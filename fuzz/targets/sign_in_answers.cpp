@@ -1,5 +1,5 @@
 // The server's answers to the sign-in steps: code request, code check, added username.
-#include "features/auth/sign_in_answers.h"
+#include "core/session/sign_in_answers.h"
 
 #include "fuzz_input.h"
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Olvista
+import Olvista.Core
 
 ApplicationWindow {
     id: window

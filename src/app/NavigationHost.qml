@@ -1,5 +1,6 @@
 import QtQuick
 import Olvista
+import Olvista.Core
 
 // The router's stack drawn as views: one at a time in a narrow window, or the conversations list
 // on the left and what is pushed over it on the right in a wide one. Each entry's view is

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Olvista
+import Olvista.Core
 
 AppPage {
     id: page

@@ -1,5 +1,6 @@
 import QtQuick
 import Olvista
+import Olvista.Core
 
 // The line between the list and the open view of a wide window. Dragging it sets the list's
 // width; so do Left and Right while it has the keyboard (it comes after the list in the Tab

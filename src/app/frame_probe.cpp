@@ -1,4 +1,4 @@
-#include "frame_probe.h"
+#include "app/frame_probe.h"
 
 #include <QQuickWindow>
 #include <atomic>

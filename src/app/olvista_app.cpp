@@ -1,12 +1,12 @@
-#include "olvista_app.h"
+#include "app/olvista_app.h"
 
+#include "app/frame_probe.h"
+#include "app/platform_setup.h"
+#include "app/routes.h"
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/recording_file.h"
-#include "frame_probe.h"
-#include "platform_setup.h"
-#include "routes.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -28,7 +28,7 @@ QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
 
 namespace {
 QUrl rootView() {
-    return QUrl(QStringLiteral("qrc:/Olvista/app/Main.qml"));
+    return QUrl(QStringLiteral("qrc:/Olvista/Main.qml"));
 }
 } // namespace
 
@@ -56,7 +56,8 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     overrides.initialStatus = status;
     m_registry = std::make_unique<Registry>(std::move(overrides));
 
-    auto &router = m_registry->routerProvider();
+    auto &router = m_registry->router();
+    registerRoutes(router, *m_registry);
     m_panes = std::make_unique<PaneLayout>(router, m_windowSettings);
     // The window is created at its remembered place rather than moved there once shown.
     auto properties = m_placement.restoredProperties();

@@ -1,5 +1,6 @@
-#include "pane_layout.h"
+#include "app/pane_layout.h"
 
+#include "core/locations.h"
 #include "core/router.h"
 
 #include <QSettings>
@@ -8,13 +9,12 @@
 
 namespace {
 const QString listWidthKey = QStringLiteral("panes/listWidth");
-const QString listLocation = QStringLiteral("/chats");
 } // namespace
 
 PaneLayout::Placement PaneLayout::place(const QStringList &locations, qreal width) {
     Placement placement;
     placement.split =
-        width >= wideFrom && !locations.isEmpty() && locations.first() == listLocation;
+        width >= wideFrom && !locations.isEmpty() && locations.first() == location::chats;
     const auto top = locations.size() - 1;
     for (qsizetype index = 0; index <= top; ++index) {
         Slot slot;

@@ -1,4 +1,4 @@
-#include "platform_setup.h"
+#include "app/platform_setup.h"
 
 #include "core/logging.h"
 
@@ -13,7 +13,7 @@ void useFixedLocale() {
 
 QString iconFontFamily() {
     static const QString family = [] {
-        const QResource font(QStringLiteral(":/Olvista/app/fonts/MaterialIcons-Regular.ttf"));
+        const QResource font(QStringLiteral(":/Olvista/fonts/MaterialIcons-Regular.ttf"));
         const auto bytes =
             font.compressionAlgorithm() == QResource::NoCompression
                 ? QByteArray::fromRawData(reinterpret_cast<const char *>(font.data()),

@@ -1,3 +1,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OlvistaPlugin)
+Q_IMPORT_QML_PLUGIN(OlvistaCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvistaAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvistaProfilePlugin)
+Q_IMPORT_QML_PLUGIN(OlvistaChatsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvistaChatPlugin)

@@ -1,11 +1,12 @@
-#include "registry.h"
+#include "app/registry.h"
 
-#include "app/routes.h"
+#include "core/detached_task.h"
 #include "core/http/api_client.h"
+#include "core/logging.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/session_storage.h"
-#include "features/auth/auth_provider.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_family.h"
 #include "features/chat/chat_outbox.h"
@@ -29,7 +30,7 @@ Registry::~Registry() {
     m_httpClient.reset();
 }
 
-SessionStorage &Registry::sessionStorageProvider() {
+SessionStorage &Registry::sessionStorage() {
     if (!m_sessionStorage) {
         m_sessionStorage =
             m_overrides.sessionStorage
@@ -39,27 +40,28 @@ SessionStorage &Registry::sessionStorageProvider() {
     return *m_sessionStorage;
 }
 
-HttpClient &Registry::httpClientProvider() {
+HttpClient &Registry::httpClient() {
     if (!m_httpClient) {
         m_httpClient = std::make_unique<HttpClient>(
-            sessionStorageProvider(), m_overrides.baseUrl.value_or(effectiveBaseUrl()),
+            sessionStorage(), m_overrides.baseUrl.value_or(effectiveBaseUrl()),
             m_overrides.timeouts.value_or(HttpTimeouts{}));
     }
     return *m_httpClient;
 }
 
-ApiClient &Registry::apiClientProvider() {
+ApiClient &Registry::apiClient() {
     if (!m_apiClient)
-        m_apiClient = std::make_unique<ApiClient>(httpClientProvider());
+        m_apiClient = std::make_unique<ApiClient>(httpClient());
     return *m_apiClient;
 }
 
-AuthNotifier &Registry::authProvider() {
+AuthNotifier &Registry::auth() {
     if (!m_auth) {
-        m_auth =
-            std::make_unique<AuthNotifier>(sessionStorageProvider(), apiClientProvider(),
-                                           m_overrides.initialStatus.value_or(AuthStatus::initial));
+        m_auth = std::make_unique<AuthNotifier>(
+            sessionStorage(), apiClient(), m_overrides.initialStatus.value_or(AuthStatus::initial));
         m_auth->build();
+        connect(&httpClient(), &HttpClient::sessionRefused, m_auth.get(),
+                [auth = m_auth.get()] { runDetached(auth, auth->logoutRefused(), logView()); });
         // What the user left unsent, recordings included, goes with the session.
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,
                 [this](const AuthState &previous, const AuthState &next) {
@@ -74,12 +76,11 @@ AuthNotifier &Registry::authProvider() {
     return *m_auth;
 }
 
-Router &Registry::routerProvider() {
+Router &Registry::router() {
     if (!m_router) {
         // The rule reads the state when a navigation happens; it never subscribes to it.
         m_router = std::make_unique<Router>(
-            [this] { return authProvider().state().status == AuthStatus::authenticated; });
-        registerRoutes(*m_router, *this);
+            [this] { return auth().state().status == AuthStatus::authenticated; });
     }
     return *m_router;
 }
@@ -87,8 +88,7 @@ Router &Registry::routerProvider() {
 std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
     if (!m_chats) {
         m_chats = std::make_unique<ChatFamily>([this](const QString &id) {
-            return new ChatController(apiClientProvider(), id, sessionStorageProvider(), {},
-                                      outboxFor(id));
+            return new ChatController(apiClient(), id, sessionStorage(), {}, outboxFor(id));
         });
     }
     return m_chats->get(chatId);
@@ -96,9 +96,9 @@ std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
 
 std::shared_ptr<ChatOutbox> Registry::outboxFor(const QString &chatId) {
     // Created with the sign-out watch that empties the outboxes.
-    authProvider();
+    auth();
     auto &outbox = m_outboxes[chatId];
     if (!outbox)
-        outbox = std::make_shared<ChatOutbox>(apiClientProvider(), chatId);
+        outbox = std::make_shared<ChatOutbox>(apiClient(), chatId);
     return outbox;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/http/http_client.h"
-#include "features/auth/auth_state.h"
+#include "core/session/auth_state.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,11 +32,11 @@ public:
     explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
     ~Registry() override;
 
-    SessionStorage &sessionStorageProvider();
-    HttpClient &httpClientProvider();
-    ApiClient &apiClientProvider();
-    AuthNotifier &authProvider();
-    Router &routerProvider();
+    SessionStorage &sessionStorage();
+    HttpClient &httpClient();
+    ApiClient &apiClient();
+    AuthNotifier &auth();
+    Router &router();
     // The conversation's controller, shared while someone holds the handle.
     std::shared_ptr<ChatController> chatProvider(const QString &chatId);
     // The conversation's unsent messages, kept for the whole session.

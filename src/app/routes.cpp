@@ -1,14 +1,15 @@
-#include "routes.h"
+#include "app/routes.h"
 
 #include "app/registry.h"
 #include "app/sign_out_watch.h"
+#include "core/locations.h"
 #include "core/router.h"
-#include "features/auth/code_screen.h"
-#include "features/auth/login_screen.h"
-#include "features/chat/chat_screen.h"
-#include "features/chats/chats_list_screen.h"
-#include "features/profile/profile_screen.h"
-#include "features/profile/profile_setup_screen.h"
+#include "features/auth/code_view_model.h"
+#include "features/auth/login_view_model.h"
+#include "features/chat/chat_view_model.h"
+#include "features/chats/chats_list_view_model.h"
+#include "features/profile/profile_setup_view_model.h"
+#include "features/profile/profile_view_model.h"
 
 namespace {
 QUrl qml(const char *path) {
@@ -17,48 +18,42 @@ QUrl qml(const char *path) {
 } // namespace
 
 QUrl loginView() {
-    return qml("features/auth/LoginScreen.qml");
+    return qml("Auth/LoginScreen.qml");
 }
 
 void registerRoutes(Router &router, Registry &registry) {
-    router.setNotFoundView(qml("app/NotFoundScreen.qml"));
-    router.setView(QStringLiteral("/login"), loginView(), [&registry](const RouteMatch &) {
-        return new LoginScreenState(registry.authProvider(), registry.routerProvider());
+    // The views of a signed-in user leave for the login view when the session ends.
+    const auto signedInView = [&registry](QObject *viewModel) {
+        leaveOnSignOut(*viewModel, registry.auth(), registry.router());
+        return viewModel;
+    };
+    router.setNotFoundView(qml("NotFoundScreen.qml"));
+    router.setView(location::login, loginView(), [&registry](const RouteMatch &) {
+        return new LoginViewModel(registry.auth(), registry.router());
     });
-    router.setView(QStringLiteral("/login/code"), qml("features/auth/CodeScreen.qml"),
-                   [&registry](const RouteMatch &match) {
-                       return new CodeScreenState(registry.authProvider(),
-                                                  registry.routerProvider(),
-                                                  match.extra.toString());
-                   });
-    router.setView(QStringLiteral("/profile-setup"), qml("features/profile/ProfileSetupScreen.qml"),
-                   [&registry](const RouteMatch &) {
-                       return new ProfileSetupScreenState(registry.authProvider(),
-                                                          registry.routerProvider());
-                   });
-    router.setView(QStringLiteral("/profile"), qml("features/profile/ProfileScreen.qml"),
-                   [&registry](const RouteMatch &) {
-                       auto *profile = new ProfileScreenState(registry.authProvider(),
-                                                              registry.apiClientProvider(),
-                                                              registry.routerProvider());
-                       leaveOnSignOut(*profile, registry.authProvider(), registry.routerProvider());
-                       return profile;
-                   });
     router.setView(
-        QStringLiteral("/chats"), qml("features/chats/ChatsListScreen.qml"),
-        [&registry](const RouteMatch &) {
-            auto *viewModel =
-                new ChatsListScreenState(registry.apiClientProvider(), registry.routerProvider());
-            leaveOnSignOut(*viewModel, registry.authProvider(), registry.routerProvider());
-            return viewModel;
+        location::code, qml("Auth/CodeScreen.qml"), [&registry](const RouteMatch &match) {
+            return new CodeViewModel(registry.auth(), registry.router(), match.extra.toString());
         });
-    router.setView(QStringLiteral("/chat/:id"), qml("features/chat/ChatScreen.qml"),
-                   [&registry](const RouteMatch &match) {
-                       const QString chatId = match.params.value(QStringLiteral("id"));
-                       auto *state = new ChatScreenState(
-                           chatId, registry.chatProvider(chatId), registry.apiClientProvider(),
-                           registry.sessionStorageProvider(), registry.routerProvider());
-                       leaveOnSignOut(*state, registry.authProvider(), registry.routerProvider());
-                       return state;
+    router.setView(location::profileSetup, qml("Profile/ProfileSetupScreen.qml"),
+                   [&registry](const RouteMatch &) {
+                       return new ProfileSetupViewModel(registry.auth(), registry.router());
+                   });
+    router.setView(location::profile, qml("Profile/ProfileScreen.qml"),
+                   [&registry, signedInView](const RouteMatch &) {
+                       return signedInView(new ProfileViewModel(
+                           registry.auth(), registry.apiClient(), registry.router()));
+                   });
+    router.setView(location::chats, qml("Chats/ChatsListScreen.qml"),
+                   [&registry, signedInView](const RouteMatch &) {
+                       return signedInView(
+                           new ChatsListViewModel(registry.apiClient(), registry.router()));
+                   });
+    router.setView(location::chatPattern, qml("Chat/ChatScreen.qml"),
+                   [&registry, signedInView](const RouteMatch &match) {
+                       const QString chatId = match.params.value(location::chatIdParam);
+                       return signedInView(new ChatViewModel(
+                           chatId, registry.chatProvider(chatId), registry.apiClient(),
+                           registry.sessionStorage(), registry.router()));
                    });
 }

@@ -5,7 +5,8 @@
 class Registry;
 class Router;
 
-// Ties each location to the view drawn for it and the view model created with it.
+// Ties each location to the view drawn for it and the view model created with it; called once
+// at start, after which the registry's router knows every location.
 void registerRoutes(Router &router, Registry &registry);
 
 // The view a signed-out start opens with.

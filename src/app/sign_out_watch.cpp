@@ -1,7 +1,8 @@
-#include "sign_out_watch.h"
+#include "app/sign_out_watch.h"
 
+#include "core/locations.h"
 #include "core/router.h"
-#include "features/auth/auth_provider.h"
+#include "core/session/auth_notifier.h"
 
 #include <QPointer>
 
@@ -14,8 +15,8 @@ void leaveOnSignOut(QObject &viewModel, AuthNotifier &auth, Router &router) {
                 return;
             // Every signed-in view below the top one hears the same change; the first move
             // already replaced the stack.
-            if (router->currentLocation() == QStringLiteral("/login"))
+            if (router->currentLocation() == location::login)
                 return;
-            router->go(QStringLiteral("/login"));
+            router->go(location::login);
         });
 }

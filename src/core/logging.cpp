@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "core/logging.h"
 
 Q_LOGGING_CATEGORY(logHttp, "olvista.http", QtCriticalMsg)
 Q_LOGGING_CATEGORY(logWs, "olvista.ws", QtCriticalMsg)

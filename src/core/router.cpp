@@ -1,12 +1,11 @@
-#include "router.h"
+#include "core/router.h"
+
+#include "core/locations.h"
 
 #include <QQmlEngine>
+#include <algorithm>
 
 namespace {
-const QString loginPath = QStringLiteral("/login");
-const QString codePath = QStringLiteral("/login/code");
-const QString chatsPath = QStringLiteral("/chats");
-
 QString pathOf(const QString &location) {
     const auto query = location.indexOf(QLatin1Char('?'));
     return query < 0 ? location : location.left(query);
@@ -42,32 +41,22 @@ Router::Router(std::function<bool()> isSignedIn, QObject *parent)
 
 Router::~Router() = default;
 
-const QStringList &Router::routePatterns() {
-    static const QStringList patterns{loginPath,
-                                      codePath,
-                                      QStringLiteral("/profile-setup"),
-                                      QStringLiteral("/profile"),
-                                      chatsPath,
-                                      QStringLiteral("/chat/:id")};
-    return patterns;
-}
-
 std::optional<QString> Router::redirect(bool signedIn, const QString &location) {
     const auto path = pathOf(location);
-    const bool signInPath = path == loginPath || path == codePath;
+    const bool signInPath = path == location::login || path == location::code;
     if (signedIn && signInPath)
-        return chatsPath;
+        return location::chats;
     if (!signedIn && !signInPath)
-        return loginPath;
+        return location::login;
     return std::nullopt;
 }
 
-RouteMatch Router::match(const QString &location, const QVariant &extra) {
+RouteMatch Router::match(const QString &location, const QVariant &extra) const {
     RouteMatch result{location, {}, {}, extra};
     const auto path = pathOf(location);
-    for (const auto &pattern : routePatterns()) {
-        if (auto params = matchPattern(pattern, path)) {
-            result.pattern = pattern;
+    for (const auto &definition : m_views) {
+        if (auto params = matchPattern(definition.pattern, path)) {
+            result.pattern = definition.pattern;
             result.params = std::move(*params);
             break;
         }
@@ -77,8 +66,15 @@ RouteMatch Router::match(const QString &location, const QVariant &extra) {
 
 void Router::setView(const QString &pattern, const QUrl &view, ViewModelFactory factory,
                      const QVariantMap &properties) {
-    Q_ASSERT(routePatterns().contains(pattern));
-    m_views.insert(pattern, ViewDefinition{view, std::move(factory), properties});
+    Q_ASSERT(!definitionOf(pattern));
+    m_views.push_back(ViewDefinition{pattern, view, std::move(factory), properties});
+}
+
+const Router::ViewDefinition *Router::definitionOf(const QString &pattern) const {
+    const auto found = std::find_if(m_views.cbegin(), m_views.cend(), [&](const auto &definition) {
+        return definition.pattern == pattern;
+    });
+    return found == m_views.cend() ? nullptr : &*found;
 }
 
 void Router::setNotFoundView(const QUrl &view) {
@@ -90,8 +86,9 @@ Router::Entry Router::makeEntry(const QString &location, const QVariant &extra) 
     const auto redirected = redirect(m_isSignedIn(), location);
     Entry entry;
     entry.match = redirected ? match(*redirected) : match(location, extra);
-    const auto definition = m_views.constFind(entry.match.pattern);
-    if (definition == m_views.constEnd()) {
+    const auto *definition =
+        entry.match.pattern.isEmpty() ? nullptr : definitionOf(entry.match.pattern);
+    if (!definition) {
         entry.view = m_notFoundView;
     } else {
         entry.view = definition->view;
@@ -108,7 +105,7 @@ Router::Entry Router::makeEntry(const QString &location, const QVariant &extra) 
 }
 
 void Router::start() {
-    go(initialLocation);
+    go(location::login);
 }
 
 void Router::go(const QString &location, const QVariant &extra) {

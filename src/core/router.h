@@ -30,23 +30,21 @@ class Router : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
 
 public:
-    static inline const QString initialLocation = QStringLiteral("/login");
-
     explicit Router(std::function<bool()> isSignedIn, QObject *parent = nullptr);
     ~Router() override;
 
-    // The six routes, in the order they are declared.
-    static const QStringList &routePatterns();
     // Where a navigation to `location` must go instead, if anywhere.
     static std::optional<QString> redirect(bool signedIn, const QString &location);
-    static RouteMatch match(const QString &location, const QVariant &extra = {});
+    // The first registered route the location's path matches; no pattern when none does.
+    RouteMatch match(const QString &location, const QVariant &extra = {}) const;
 
-    // The view drawn for a route, the view model created for it, and fixed view properties.
+    // Registers a route: its pattern, the view drawn for it, the view model created with it, and
+    // fixed view properties. Patterns are tried in the order they were registered.
     void setView(const QString &pattern, const QUrl &view, ViewModelFactory factory = {},
                  const QVariantMap &properties = {});
     void setNotFoundView(const QUrl &view);
 
-    // Navigates to the initial location.
+    // Navigates to the sign-in view, or past it when signed in.
     void start();
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
@@ -74,6 +72,7 @@ signals:
 
 private:
     struct ViewDefinition {
+        QString pattern;
         QUrl view;
         ViewModelFactory factory;
         QVariantMap properties;
@@ -89,10 +88,11 @@ private:
     };
 
     Entry makeEntry(const QString &location, const QVariant &extra);
+    const ViewDefinition *definitionOf(const QString &pattern) const;
     bool turnedAwayToTop(const QString &location) const;
 
     std::function<bool()> m_isSignedIn;
-    QHash<QString, ViewDefinition> m_views;
+    std::vector<ViewDefinition> m_views;
     QUrl m_notFoundView;
     std::vector<Entry> m_stack;
 };

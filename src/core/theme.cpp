@@ -1,4 +1,4 @@
-#include "theme.h"
+#include "core/theme.h"
 
 namespace {
 QColor argb(quint32 value) {

@@ -1,5 +1,6 @@
-#include "ws_client.h"
+#include "core/ws_client.h"
 
+#include "core/detached_task.h"
 #include "core/logging.h"
 
 #include <QWebSocket>
@@ -9,7 +10,7 @@ WsClient::WsClient(QUrl baseUrl, WsTimings timings, QObject *parent)
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(timings.reconnectDelay);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
-                     [this] { QCoro::connect(reopen(), this, [] {}); });
+                     [this] { runDetached(this, reopen(), logWs()); });
     m_pingTimer.setInterval(timings.pingInterval);
     QObject::connect(&m_pingTimer, &QTimer::timeout, this, &WsClient::ping);
     m_pongTimer.setSingleShot(true);

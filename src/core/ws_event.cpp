@@ -1,4 +1,4 @@
-#include "ws_event.h"
+#include "core/ws_event.h"
 
 std::optional<WsEvent> decodeWsEvent(const QString &text) {
     const Json frame = parseOutsideJson(text.toUtf8());

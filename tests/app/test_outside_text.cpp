@@ -1,6 +1,6 @@
 #include "core/json.h"
 #include "features/auth/app_fixture.h"
-#include "features/auth/login_screen.h"
+#include "features/auth/login_view_model.h"
 #include "support/scripted_http_server.h"
 
 #include <QFontMetricsF>
@@ -48,8 +48,8 @@ struct Program : AppFixture {
             store->setEntry(QStringLiteral("user_id"), QStringLiteral("me"));
         }
     }
-    LoginScreenState *login() const {
-        return qobject_cast<LoginScreenState *>(router().currentViewModel());
+    LoginViewModel *login() const {
+        return qobject_cast<LoginViewModel *>(router().currentViewModel());
     }
 };
 

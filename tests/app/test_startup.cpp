@@ -1,9 +1,9 @@
 #include "app/olvista_app.h"
 #include "app/platform_setup.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
-#include "features/auth/auth_provider.h"
 #include "support/await.h"
 
 #include <QFontDatabase>
@@ -37,7 +37,8 @@ private slots:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
         QCOMPARE(iconFontFamily(), QStringLiteral("Material Icons"));
         QQmlComponent component(app.engine());
-        component.setData("import Olvista\nAppIcon { name: \"arrow_back\"; size: 24 }", QUrl());
+        component.setData("import Olvista.Core\nAppIcon { name: \"arrow_back\"; size: 24 }",
+                          QUrl());
         const std::unique_ptr<QObject> icon(component.create());
         QVERIFY2(icon, qPrintable(component.errorString()));
         QCOMPARE(QFontInfo(icon->property("font").value<QFont>()).family(), iconFontFamily());
@@ -72,11 +73,11 @@ private slots:
         OlvistaApp app;
         await(app.start(std::make_shared<SessionStorage>(store)));
 
-        auto &router = app.registry()->routerProvider();
+        auto &router = app.registry()->router();
         QCOMPARE(router.locations(), QStringList{location});
         const auto expectedStatus =
             location == "/chats" ? AuthStatus::authenticated : AuthStatus::initial;
-        QVERIFY(app.registry()->authProvider().state() == AuthState{.status = expectedStatus});
+        QVERIFY(app.registry()->auth().state() == AuthState{.status = expectedStatus});
 
         // The root view is up and its navigation stack mirrors the router.
         QCOMPARE(app.engine()->rootObjects().size(), 1);
@@ -95,7 +96,7 @@ private slots:
         auto store = std::make_shared<MemoryStore>();
         OlvistaApp app;
         await(app.start(std::make_shared<SessionStorage>(store)));
-        auto &router = app.registry()->routerProvider();
+        auto &router = app.registry()->router();
         auto *stack =
             app.engine()->rootObjects().first()->findChild<QQuickItem *>("navigationStack");
 

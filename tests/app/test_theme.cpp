@@ -28,7 +28,7 @@ private slots:
         component.setData(R"(
             import QtQuick
             import QtQuick.Controls
-            import Olvista
+            import Olvista.Core
             ApplicationWindow {
                 width: 300; height: 200; visible: true
                 Column {
@@ -65,7 +65,7 @@ private slots:
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
-            import Olvista
+            import Olvista.Core
             Item {
                 width: 300; height: 200
                 TransientNotice { objectName: "notice"; duration: 1000 }

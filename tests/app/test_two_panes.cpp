@@ -1,6 +1,6 @@
 #include "features/auth/app_fixture.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_screen.h"
+#include "features/chat/chat_view_model.h"
 #include "test_server.h"
 
 #include <QAccessible>
@@ -103,8 +103,8 @@ struct PanesApp {
     }
 
     // The conversation on top and its message field, once it is there.
-    ChatScreenState *openChat() const {
-        return qobject_cast<ChatScreenState *>(app.router().currentViewModel());
+    ChatViewModel *openChat() const {
+        return qobject_cast<ChatViewModel *>(app.router().currentViewModel());
     }
     QQuickItem *field() const {
         auto *view = app.view();
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(panes.start(wide));
         panes.app.click(panes.row(panes.chats[0]));
         QTRY_VERIFY(panes.openChat());
-        QPointer<ChatScreenState> first = panes.openChat();
+        QPointer<ChatViewModel> first = panes.openChat();
         QPointer<ChatController> firstController = &first->controller();
         QTRY_COMPARE(panes.selectedRows(), QStringList{panes.chats[0]});
 
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(panes.openChat()->chatId(), panes.chats[2]);
         QTRY_COMPARE(panes.selectedRows(), QStringList{panes.chats[2]});
 
-        QPointer<ChatScreenState> second = panes.openChat();
+        QPointer<ChatViewModel> second = panes.openChat();
         panes.app.click(panes.row(panes.chats[2]));
         QTest::qWait(50);
         QCOMPARE(panes.openChat(), second.data());
@@ -254,7 +254,7 @@ private slots:
         panes.app.click(panes.row(panes.chats[0]));
         QTRY_VERIFY(panes.field());
         QVERIFY(!panes.placeholderShown());
-        QPointer<ChatScreenState> closed = panes.openChat();
+        QPointer<ChatViewModel> closed = panes.openChat();
 
         panes.app.click(panes.app.find("back"));
         QTRY_COMPARE(panes.app.router().locations(), QStringList{"/chats"});

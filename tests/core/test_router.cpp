@@ -1,3 +1,4 @@
+#include "core/locations.h"
 #include "core/router.h"
 
 #include <QPointer>
@@ -51,12 +52,17 @@ private slots:
     }
 
     void matchTakesOneDecodedSegment() {
-        const auto chat = Router::match("/chat/a%2Fb%3F");
-        QCOMPARE(chat.pattern, QString("/chat/:id"));
-        QCOMPARE(chat.params.value("id"), QString("a/b?"));
-        QVERIFY(Router::match("/chat/a/b").pattern.isEmpty());
-        QVERIFY(Router::match("/chat/").pattern.isEmpty());
-        QCOMPARE(Router::match("/login/code", "a@b.c").extra.toString(), QString("a@b.c"));
+        Router router([] { return true; });
+        router.setView(location::code, QUrl("qrc:/code.qml"));
+        router.setView(location::chatPattern, QUrl("qrc:/chat.qml"));
+        const auto chat = router.match(location::chat("a/b?"));
+        QCOMPARE(chat.location, QString("/chat/a%2Fb%3F"));
+        QCOMPARE(chat.pattern, location::chatPattern);
+        QCOMPARE(chat.params.value(location::chatIdParam), QString("a/b?"));
+        QVERIFY(router.match("/chat/a/b").pattern.isEmpty());
+        QVERIFY(router.match("/chat/").pattern.isEmpty());
+        QVERIFY(router.match("/chats").pattern.isEmpty()); // not registered here
+        QCOMPARE(router.match("/login/code", "a@b.c").extra.toString(), QString("a@b.c"));
     }
 
     void startGoesToLoginOrChats() {

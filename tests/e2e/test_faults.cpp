@@ -1,14 +1,14 @@
 #include "app/registry.h"
+#include "app/routes.h"
 #include "core/http/api_client.h"
-#include "core/http/logout_controller.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/session_storage.h"
-#include "features/auth/auth_provider.h"
-#include "features/auth/login_screen.h"
+#include "features/auth/login_view_model.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_screen.h"
-#include "features/chats/chats_list_screen.h"
-#include "features/profile/profile_screen.h"
+#include "features/chat/chat_view_model.h"
+#include "features/chats/chats_list_view_model.h"
+#include "features/profile/profile_view_model.h"
 #include "support/tcp_relay.h"
 #include "test_server.h"
 #include "token_ledger.h"
@@ -76,9 +76,10 @@ struct Client {
             .initialStatus = session ? AuthStatus::authenticated : AuthStatus::initial,
             .baseUrl = baseUrl,
             .timeouts = timeouts});
+        registerRoutes(registry->router(), *registry);
     }
 
-    Router &router() const { return registry->routerProvider(); }
+    Router &router() const { return registry->router(); }
     template <typename ViewModel> ViewModel *shown() const {
         return qobject_cast<ViewModel *>(router().currentViewModel());
     }
@@ -149,11 +150,11 @@ void FaultsTest::theServerRestartsInTheMiddleOfAConversation() {
 
     Client client(QUrl(server->origin()), ann);
     client.router().go(QStringLiteral("/chats"));
-    auto *list = client.shown<ChatsListScreenState>();
+    auto *list = client.shown<ChatsListViewModel>();
     client.router().push(QStringLiteral("/chat/") + chatId);
-    auto *chat = client.shown<ChatScreenState>();
+    auto *chat = client.shown<ChatViewModel>();
     QVERIFY(list && chat);
-    QTRY_COMPARE_WITH_TIMEOUT(chat->body(), ChatScreenState::Body::List, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(chat->body(), ChatViewModel::Body::List, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!chat->connecting(), kWaitMs);
     const QString typed = QStringLiteral("a reply half wri");
     chat->editDraft(typed);
@@ -177,11 +178,11 @@ void FaultsTest::theServerRestartsInTheMiddleOfAConversation() {
     QVERIFY(idsAreUnique(state));
     QCOMPARE(state.messages.size(), 2);
     QCOMPARE(chat->draft(), typed);
-    QCOMPARE(chat->body(), ChatScreenState::Body::List);
+    QCOMPARE(chat->body(), ChatViewModel::Body::List);
     QCOMPARE(state.error, std::nullopt);
     QVERIFY(!state.initialLoading && !state.loadingOlder);
     QVERIFY(!list->refreshing());
-    QVERIFY(list->body() != ChatsListScreenState::Body::Loading);
+    QVERIFY(list->body() != LoadState::Loading);
 
     // What she typed is still hers to send, and it reaches the server once.
     chat->editDraft(typed + QStringLiteral("tten"));
@@ -224,9 +225,9 @@ void FaultsTest::aMisbehavingServer() {
 
     Client signedOut(relay.url(), std::nullopt, timeouts);
     signedOut.router().go(QStringLiteral("/login"));
-    auto *login = signedOut.shown<LoginScreenState>();
+    auto *login = signedOut.shown<LoginViewModel>();
     QVERIFY(login);
-    QSignalSpy shown(login, &LoginScreenState::messageShown);
+    QSignalSpy shown(login, &LoginViewModel::messageShown);
     login->setEmail(QStringLiteral("ann@example.org"));
     login->sendCode();
     QTRY_VERIFY_WITH_TIMEOUT(!login->sending(), kWaitMs);
@@ -237,9 +238,9 @@ void FaultsTest::aMisbehavingServer() {
 
     Client signedIn(relay.url(), ann, timeouts);
     signedIn.router().go(QStringLiteral("/chats"));
-    auto *list = signedIn.shown<ChatsListScreenState>();
+    auto *list = signedIn.shown<ChatsListViewModel>();
     QVERIFY(list);
-    QTRY_COMPARE_WITH_TIMEOUT(list->body(), ChatsListScreenState::Body::Error, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(list->body(), LoadState::Failed, kWaitMs);
     QCOMPARE(list->errorText(), QString("Could not load chats"));
     QVERIFY(!list->refreshing());
     QCOMPARE(signedIn.router().currentLocation(), QString("/chats"));
@@ -254,13 +255,13 @@ void FaultsTest::fiftyRequestsWithAnExpiredTokenRefreshOnce() {
     QVERIFY(server.started());
     const Session ann = server.user(QStringLiteral("ann"));
     Client client(QUrl(server.origin()), ann);
-    QSignalSpy signOuts(&logoutController(), &LogoutController::loggedOut);
+    QSignalSpy signOuts(&client.registry->httpClient(), &HttpClient::sessionRefused);
     QTest::qWait(3100);
 
     constexpr int requests = 50;
     int succeeded = 0;
     int failed = 0;
-    auto &api = client.registry->apiClientProvider();
+    auto &api = client.registry->apiClient();
     for (int i = 0; i < requests; ++i) {
         QCoro::connect(
             [](ApiClient &api, int &succeeded, int &failed) -> QCoro::Task<void> {
@@ -303,13 +304,13 @@ void FaultsTest::aRefusedRefreshSignsOutEveryView() {
     client.router().go(QStringLiteral("/chats"));
     client.router().push(QStringLiteral("/chat/") + chatId);
     client.router().push(QStringLiteral("/profile"));
-    QPointer<QObject> profile = client.shown<ProfileScreenState>();
+    QPointer<QObject> profile = client.shown<ProfileViewModel>();
     QVERIFY(profile);
 
     QTRY_COMPARE_WITH_TIMEOUT(client.router().locations(), QStringList{"/login"}, kWaitMs);
-    QVERIFY(client.shown<LoginScreenState>());
+    QVERIFY(client.shown<LoginViewModel>());
     QTRY_VERIFY_WITH_TIMEOUT(client.store->entries().isEmpty(), kWaitMs);
-    QVERIFY(client.registry->authProvider().state().status != AuthStatus::authenticated);
+    QVERIFY(client.registry->auth().state().status != AuthStatus::authenticated);
     QTRY_VERIFY_WITH_TIMEOUT(!profile, kWaitMs);
     QVERIFY(server.logged("POST /api/v1/auth/refresh 401") >= 1);
 }
@@ -326,8 +327,8 @@ void FaultsTest::aHalfOpenConnectionIsNoticedAndCaughtUp() {
     QVERIFY(!chatId.isEmpty());
     TcpRelay relay(server.port());
     Client client(relay.url(), ann);
-    ChatController chat(client.registry->apiClientProvider(), chatId,
-                        client.registry->sessionStorageProvider(), quickConnection());
+    ChatController chat(client.registry->apiClient(), chatId, client.registry->sessionStorage(),
+                        quickConnection());
     QTRY_VERIFY_WITH_TIMEOUT(!chat.state().initialLoading, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(server.logged("GET /ws 101"), 1, kWaitMs);
     // Several rounds of pings are answered: a live connection is left alone.
@@ -365,9 +366,9 @@ void FaultsTest::anExpiredTokenOnTheLiveConnectionIsRenewed() {
     QVERIFY(!chatId.isEmpty());
     TcpRelay relay(server.port());
     Client client(relay.url(), ann);
-    QSignalSpy signOuts(&logoutController(), &LogoutController::loggedOut);
-    ChatController chat(client.registry->apiClientProvider(), chatId,
-                        client.registry->sessionStorageProvider(), quickConnection());
+    QSignalSpy signOuts(&client.registry->httpClient(), &HttpClient::sessionRefused);
+    ChatController chat(client.registry->apiClient(), chatId, client.registry->sessionStorage(),
+                        quickConnection());
     QTRY_VERIFY_WITH_TIMEOUT(!chat.state().initialLoading, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(server.logged("GET /ws 101"), 1, kWaitMs);
     // A slow start may have outlived the first token already.

@@ -1,10 +1,11 @@
 #include "app/registry.h"
+#include "app/routes.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
-#include "features/auth/auth_provider.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_screen.h"
+#include "features/chat/chat_view_model.h"
 #include "features/chat/recording_file.h"
 #include "support/tcp_relay.h"
 #include "test_server.h"
@@ -43,19 +44,20 @@ struct Conversation {
             Registry::Overrides{.sessionStorage = std::make_shared<SessionStorage>(store),
                                 .initialStatus = AuthStatus::authenticated,
                                 .baseUrl = relay.url()});
+        registerRoutes(registry->router(), *registry);
     }
 
     // Shown with its list loaded and its live connection up.
     bool open() {
-        auto &router = registry->routerProvider();
+        auto &router = registry->router();
         router.go(QStringLiteral("/chats"));
         router.push(QStringLiteral("/chat/") + chatId);
-        chat = qobject_cast<ChatScreenState *>(router.currentViewModel());
+        chat = qobject_cast<ChatViewModel *>(router.currentViewModel());
         return chat && QTest::qWaitFor(
                            [this] {
-                               return chat->body() != ChatScreenState::Body::Loading &&
+                               return chat->body() != ChatViewModel::Body::Loading &&
                                       chat->ownUserKnown() && !chat->connecting() &&
-                                      registry->routerProvider().currentViewModel() == chat;
+                                      registry->router().currentViewModel() == chat;
                            },
                            kWaitMs);
     }
@@ -92,7 +94,7 @@ struct Conversation {
     QString chatId;
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     std::unique_ptr<Registry> registry;
-    ChatScreenState *chat = nullptr;
+    ChatViewModel *chat = nullptr;
 };
 
 QStringList listedContents(const ChatState &state) {
@@ -137,7 +139,7 @@ private slots:
         Conversation c;
         QVERIFY(c.server.started());
         QVERIFY(c.open());
-        QSignalSpy notices(c.chat, &ChatScreenState::messageShown);
+        QSignalSpy notices(c.chat, &ChatViewModel::messageShown);
         c.relay.cutConnections();
         c.relay.setRefusing(true);
         c.type(QStringLiteral("are you there?"));

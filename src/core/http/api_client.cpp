@@ -1,4 +1,4 @@
-#include "api_client.h"
+#include "core/http/api_client.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/http/http_client.h"
 #include "core/json.h"
-#include "http_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "failure_text.h"
+#include "core/http/failure_text.h"
 
 #include "core/http/request_error.h"
 #include "core/storage/secure_store.h"

@@ -1,9 +1,9 @@
-#include "http_client.h"
+#include "core/http/http_client.h"
 
+#include "core/detached_task.h"
 #include "core/logging.h"
 #include "core/storage/session_storage.h"
 #include "core/waiter_queue.h"
-#include "logout_controller.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -362,7 +362,7 @@ QCoro::Task<Json> HttpClient::sharedRefresh(QString refreshToken) {
         flight->refreshToken = refreshToken;
         m_refreshInFlight = flight;
         // Runs to its end even if the request that started it is abandoned.
-        QCoro::connect(runRefresh(flight), this, [] {});
+        runDetached(this, runRefresh(flight), logHttp());
     }
     if (!flight->finished) {
         try {
@@ -405,7 +405,7 @@ QCoro::Task<void> HttpClient::signOut() {
         storeFailure = std::current_exception();
     }
     qCDebug(logHttp) << "signing out: the server refused the session";
-    logoutController().emitLogout();
+    QMetaObject::invokeMethod(this, &HttpClient::sessionRefused, Qt::QueuedConnection);
     if (storeFailure)
         std::rethrow_exception(storeFailure);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/http/request_error.h"
 #include "core/json.h"
-#include "request_error.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -57,7 +57,7 @@ struct HttpRequest {
 // The one client of the server's HTTP API. Every request carries the stored access token; a 401
 // answer refreshes the token pair once for all requests failing meanwhile, stores it and repeats
 // the request. Only the server's word ends the session: a refresh refused with 400, 401 or 403,
-// or a repeat answered 401, empties the store and emits a sign-out event on logoutController().
+// or a repeat answered 401, empties the store and emits sessionRefused().
 // Any other failure of the refresh or the repeat reaches the caller and keeps the session.
 class HttpClient : public QObject {
     Q_OBJECT
@@ -79,6 +79,11 @@ public:
     // under the same sign-out rules. None when there is no session to renew or the refresh
     // answer lacks a token. Throws the refresh's RequestError when it failed.
     QCoro::Task<std::optional<QString>> renewAccessToken(QString rejectedToken);
+
+signals:
+    // The server ended the session and the store is empty. Delivered later from the event loop,
+    // once per sign-out, so a listener never runs in the middle of the step that signed out.
+    void sessionRefused();
 
 private:
     struct RefreshFlight;

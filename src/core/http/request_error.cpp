@@ -1,4 +1,4 @@
-#include "request_error.h"
+#include "core/http/request_error.h"
 
 QString toString(RequestErrorKind kind) {
     switch (kind) {

@@ -1,4 +1,4 @@
-#include "keychain_store.h"
+#include "core/storage/keychain_store.h"
 
 #include "core/logging.h"
 

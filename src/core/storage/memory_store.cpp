@@ -1,4 +1,4 @@
-#include "memory_store.h"
+#include "core/storage/memory_store.h"
 
 // A real store answers from another process; answering on a later turn of the event loop keeps
 // tests honest about interleaving. An operation still waiting when the store is destroyed ends

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/storage/secure_store.h"
 #include "core/waiter_queue.h"
-#include "secure_store.h"
 
 #include <QMap>
 #include <QStringList>

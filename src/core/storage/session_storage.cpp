@@ -1,4 +1,4 @@
-#include "session_storage.h"
+#include "core/storage/session_storage.h"
 
 namespace {
 QString boolText(bool value) {

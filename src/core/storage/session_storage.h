@@ -1,7 +1,7 @@
 #pragma once
 
-#include "async_mutex.h"
-#include "secure_store.h"
+#include "core/storage/async_mutex.h"
+#include "core/storage/secure_store.h"
 
 #include <memory>
 

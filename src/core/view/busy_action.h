@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/detached_task.h"
 #include "core/http/failure_text.h"
 #include "core/http/request_error.h"
 #include "core/logging.h"
@@ -55,5 +56,5 @@ QCoro::Task<void> busyAction(Owner *owner, void (Owner::*setBusy)(bool), Action 
 // Starts busyAction without waiting for it; the view model may go before it ends.
 template <typename Owner, typename Action>
 void startBusyAction(Owner *owner, void (Owner::*setBusy)(bool), Action action) {
-    QCoro::connect(busyAction(owner, setBusy, std::move(action)), owner, [] {});
+    runDetached(owner, busyAction(owner, setBusy, std::move(action)), logView());
 }

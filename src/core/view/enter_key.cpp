@@ -1,4 +1,4 @@
-#include "enter_key.h"
+#include "core/view/enter_key.h"
 
 #include <QKeyEvent>
 

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Auth
 
 // Where the six-digit code is entered; the sixth digit submits it. A new code can be asked
 // for once the countdown has run out.
 AppPage {
     id: page
 
-    required property CodeScreenState viewModel
+    required property CodeViewModel viewModel
 
     messageSource: viewModel
     header: AppTitleBar {

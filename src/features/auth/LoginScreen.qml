@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Auth
 
 // The first view of a signed-out user: log in to an account or register one with an e-mail
 // address, and ask for a one-time code.
 AppPage {
     id: page
 
-    required property LoginScreenState viewModel
+    required property LoginViewModel viewModel
 
     messageSource: viewModel
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // Takes the place of the input bar in a channel where the user may not post.
 Rectangle {

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // The conversation's title bar: back, the group or channel icon with its title (else "Chat"),
 // and "Connecting…" under it while the live connection is being restored.
 ToolBar {
     id: header
 
-    required property ChatScreenState viewModel
+    required property ChatViewModel viewModel
 
     implicitHeight: 56
     background: Rectangle { color: Theme.current.titleBarBackground }

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // One open conversation: its messages newest at the bottom, older ones paged in while scrolling
 // up, who is typing, and the input bar (or the read-only strip of a channel).
 AppPage {
     id: page
 
-    required property ChatScreenState viewModel
+    required property ChatViewModel viewModel
 
     messageSource: page.viewModel
     header: ChatHeader { viewModel: page.viewModel }
@@ -55,12 +56,12 @@ AppPage {
             AppProgress {
                 objectName: "loadingSpinner"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatScreenState.Loading
+                visible: page.viewModel.body === ChatViewModel.Loading
             }
             CenteredMessage {
                 objectName: "loadFailed"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatScreenState.Failed
+                visible: page.viewModel.body === ChatViewModel.Failed
                 iconName: "cloud_off"
                 title: qsTr("Could not load messages")
 
@@ -75,7 +76,7 @@ AppPage {
             CenteredMessage {
                 objectName: "noMessages"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatScreenState.Empty
+                visible: page.viewModel.body === ChatViewModel.Empty
                 iconName: "forum"
                 title: qsTr("No messages yet")
                 subtitle: qsTr("Say hello to start the conversation")
@@ -85,7 +86,7 @@ AppPage {
 
                 objectName: "messageList"
                 anchors.fill: parent
-                visible: page.viewModel.body === ChatScreenState.List
+                visible: page.viewModel.body === ChatViewModel.List
                 viewModel: page.viewModel
             }
         }

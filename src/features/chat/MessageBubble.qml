@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // One text message: own messages on the right with their receipt mark, others on the left.
 Item {
@@ -76,10 +77,10 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bubble.own
                     // A clock while the message waits for the server.
-                    name: bubble.status === "sent" ? "schedule" : "done_all"
+                    name: bubble.status === "pending" ? "schedule" : "done_all"
                     size: 14
                     color: bubble.status === "read" ? bubble.readColor
-                                                    : (bubble.status === "sent" ? Qt.rgba(1, 1, 1, 0.7) : "white")
+                                                    : (bubble.status === "pending" ? Qt.rgba(1, 1, 1, 0.7) : "white")
                 }
             }
         }

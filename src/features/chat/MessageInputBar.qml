@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // Attach, the message field, the microphone and send. Enter sends, Shift+Enter breaks the line;
 // the field grows with its text up to a few lines and then scrolls.
 RowLayout {
     id: bar
 
-    required property ChatScreenState viewModel
+    required property ChatViewModel viewModel
     readonly property int maxLines: 5
     property alias field: field
 

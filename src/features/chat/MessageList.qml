@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // The messages drawn newest at the bottom. `offset` is the distance from the newest end;
 // every change of it goes to the view model, which follows new messages and pages in older
@@ -10,7 +11,7 @@ import Olvista
 ListView {
     id: list
 
-    required property ChatScreenState viewModel
+    required property ChatViewModel viewModel
 
     // The newest row ends the content; a short list sits at the bottom all the same.
     readonly property real newestContentY: originY + contentHeight + bottomMargin - height

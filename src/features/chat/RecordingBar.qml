@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // The input bar while a voice note is recorded: cancel, the elapsed time, send.
 RowLayout {
     id: bar
 
-    required property ChatScreenState viewModel
+    required property ChatViewModel viewModel
 
     spacing: 0
 

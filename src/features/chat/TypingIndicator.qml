@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // Someone in the conversation is typing; the line names nobody.
 Row {

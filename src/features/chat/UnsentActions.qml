@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // Under an own message the server did not take: says so, and offers to send it again or to
 // delete it.

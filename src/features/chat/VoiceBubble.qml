@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // One voice note: "Sending voice…" while the user's own note is on its way, else its player.
 Item {

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chat
 
 // Play/pause, the note's bars and its length. The bars are static: no position is shown.
 Row {

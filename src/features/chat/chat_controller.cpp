@@ -1,4 +1,4 @@
-#include "chat_controller.h"
+#include "features/chat/chat_controller.h"
 
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
@@ -47,7 +47,7 @@ MessageList without(MessageList messages, const QString &id) {
 }
 
 // Read marks are sent for their side effect only.
-QCoro::Task<void> markRead(ApiClient &api, QString chatId) {
+QCoro::Task<void> sendReadMark(ApiClient &api, QString chatId) {
     try {
         co_await api.markChatRead(std::move(chatId));
     } catch (const RequestError &error) {
@@ -191,8 +191,8 @@ QCoro::Task<void> ChatController::retry() {
     co_await init();
 }
 
-void ChatController::loadNewerUnread() {
-    QCoro::connect(markRead(m_api, m_chatId), this, [] {});
+void ChatController::markRead() {
+    QCoro::connect(sendReadMark(m_api, m_chatId), this, [] {});
 }
 
 void ChatController::connectWs() {
@@ -261,7 +261,7 @@ QCoro::Task<void> ChatController::catchUp() {
                 caughtUp(m_state.messages, listedAtRequest, *newest, m_changedDuringCatchUp))
             replaceState(m_state.copyWith({.messages = std::move(*messages)}));
         if (othersMissed)
-            loadNewerUnread();
+            markRead();
     } while (m_catchUpAgain);
     m_catchUpInFlight = false;
     m_changedDuringCatchUp = {};
@@ -330,7 +330,7 @@ ChatMessagePtr ChatController::placeholderFor(const OutgoingMessage &outgoing) c
     message->senderId = m_myUserId.value_or(QString());
     message->content = outgoing.text;
     message->createdAt = outgoing.createdAt;
-    message->status = ReceiptStatus::sent;
+    message->status = ReceiptStatus::pending;
     message->type = outgoing.isVoice() ? QStringLiteral("voice") : QStringLiteral("text");
     if (outgoing.isVoice())
         message->mediaDuration = outgoing.durationMs;
@@ -382,7 +382,7 @@ void ChatController::onAccepted(const QString &localId, const ChatMessage &accep
             messages.replace(index, std::make_shared<const ChatMessage>(accepted));
         replaceState(m_state.copyWith({.messages = std::move(messages)}));
     }
-    loadNewerUnread();
+    markRead();
 }
 
 void ChatController::onUnsentRemoved(const QString &localId) {
@@ -443,7 +443,7 @@ void ChatController::handleNewMessage(ChatMessage message) {
     const bool fromOther = message.senderId != m_myUserId;
     upsertMessage(std::make_shared<const ChatMessage>(std::move(message)));
     if (fromOther)
-        loadNewerUnread();
+        markRead();
 }
 
 void ChatController::handleEdited(const Json &payload) {
@@ -487,7 +487,7 @@ void ChatController::handleRead(const Json &payload) {
     MessageList messages = m_state.messages;
     // A read on another device of the user's own changes nothing.
     if (m_myUserId && readerId != m_myUserId) {
-        const auto markRead = [&](qsizetype index) {
+        const auto markReadAt = [&](qsizetype index) {
             const ChatMessage &message = *messages.at(index);
             if (message.senderId == *m_myUserId && message.status != ReceiptStatus::read)
                 messages.replace(index, std::make_shared<const ChatMessage>(
@@ -495,10 +495,10 @@ void ChatController::handleRead(const Json &payload) {
         };
         if (messageId) {
             if (const qsizetype index = messages.indexOf(*messageId); index >= 0)
-                markRead(index);
+                markReadAt(index);
         } else {
             for (qsizetype i = 0; i < messages.size(); ++i)
-                markRead(i);
+                markReadAt(i);
         }
     }
     replaceState(m_state.copyWith({.messages = std::move(messages)}));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "chat_outbox.h"
-#include "chat_state.h"
 #include "core/ws_client.h"
-#include "message_merge.h"
+#include "features/chat/chat_outbox.h"
+#include "features/chat/chat_state.h"
+#include "features/chat/message_merge.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -79,7 +79,7 @@ private:
 
     QCoro::Task<void> init();
     static QString cursorFor(const Instant &instant);
-    void loadNewerUnread();
+    void markRead();
     void connectWs();
     void onWsConnected();
     QCoro::Task<void> catchUp();

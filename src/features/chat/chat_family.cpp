@@ -1,6 +1,6 @@
-#include "chat_family.h"
+#include "features/chat/chat_family.h"
 
-#include "chat_controller.h"
+#include "features/chat/chat_controller.h"
 
 ChatFamily::ChatFamily(Factory factory) : m_factory(std::move(factory)) {}
 

@@ -1,4 +1,4 @@
-#include "chat_format.h"
+#include "features/chat/chat_format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "chat_message.h"
+#include "features/chat/chat_message.h"
 
 #include <cmath>
 #include <limits>
@@ -35,10 +35,10 @@ std::optional<qint64> wholeNumberOf(const Json &object, const char *key) {
 
 QString textForm(ReceiptStatus status) {
     switch (status) {
+    case ReceiptStatus::pending:
+        return QStringLiteral("pending");
     case ReceiptStatus::sent:
         return QStringLiteral("sent");
-    case ReceiptStatus::delivered:
-        return QStringLiteral("delivered");
     case ReceiptStatus::read:
         break;
     }
@@ -49,7 +49,7 @@ ChatMessage ChatMessage::fromJson(const Json &object) {
     if (!object.is_object())
         throw Json::type_error::create(302, "message is not an object", &object);
     ChatMessage message;
-    message.status = boolOr(object, "read") ? ReceiptStatus::read : ReceiptStatus::delivered;
+    message.status = boolOr(object, "read") ? ReceiptStatus::read : ReceiptStatus::sent;
     message.id = textOr(object, "id");
     message.chatId = textOr(object, "chat_id");
     message.senderId = textOr(object, "sender_id");

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "core/json.h"
-#include "instant.h"
+#include "features/chat/instant.h"
 
 #include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
 
-// How far an own message has come: a placeholder not yet confirmed, as the server reports it,
-// or read by someone else.
-enum class ReceiptStatus { sent, delivered, read };
+// How far an own message has come.
+enum class ReceiptStatus { pending, sent, read };
 
 QString textForm(ReceiptStatus status);
 
@@ -21,7 +20,7 @@ struct ChatMessage {
     QString content;
     Instant createdAt;
     std::optional<Instant> editedAt;
-    ReceiptStatus status = ReceiptStatus::delivered;
+    ReceiptStatus status = ReceiptStatus::sent;
     QString type = QStringLiteral("text");
     std::optional<QString> mediaUrl;
     std::optional<qint64> mediaDuration;

@@ -1,4 +1,4 @@
-#include "chat_outbox.h"
+#include "features/chat/chat_outbox.h"
 
 #include "core/http/api_client.h"
 #include "core/http/request_error.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chat_message.h"
 #include "core/waiter_queue.h"
-#include "recording_file.h"
+#include "features/chat/chat_message.h"
+#include "features/chat/recording_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

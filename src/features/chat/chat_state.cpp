@@ -1,4 +1,4 @@
-#include "chat_state.h"
+#include "features/chat/chat_state.h"
 
 const ChatState &ChatState::initial() {
     static const ChatState state;

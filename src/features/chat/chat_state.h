@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/change.h"
-#include "message_list.h"
+#include "features/chat/message_list.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "instant.h"
+#include "features/chat/instant.h"
 
 #include <QRegularExpression>
 #include <chrono>

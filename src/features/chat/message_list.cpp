@@ -1,4 +1,4 @@
-#include "message_list.h"
+#include "features/chat/message_list.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat_message.h"
+#include "features/chat/chat_message.h"
 
 #include <QList>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "message_list_model.h"
+#include "features/chat/message_list_model.h"
 
-#include "chat_controller.h"
-#include "chat_format.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_format.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "message_merge.h"
+#include "features/chat/message_merge.h"
 
 #include <algorithm>
 

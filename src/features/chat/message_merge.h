@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message_list.h"
+#include "features/chat/message_list.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "recording_file.h"
+#include "features/chat/recording_file.h"
 
 #include "core/logging.h"
 

@@ -1,4 +1,4 @@
-#include "voice_capture.h"
+#include "features/chat/voice_capture.h"
 
 #include "core/logging.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice_encoder.h"
+#include "features/chat/voice_encoder.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>

@@ -1,4 +1,4 @@
-#include "voice_encoder.h"
+#include "features/chat/voice_encoder.h"
 
 #include "core/logging.h"
 

@@ -1,6 +1,6 @@
-#include "voice_note_recording.h"
+#include "features/chat/voice_note_recording.h"
 
-#include "voice_recorder.h"
+#include "features/chat/voice_recorder.h"
 
 #include <QPointer>
 

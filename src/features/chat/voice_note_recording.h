@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording_file.h"
+#include "features/chat/recording_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

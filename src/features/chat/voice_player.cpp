@@ -1,7 +1,7 @@
-#include "voice_player.h"
+#include "features/chat/voice_player.h"
 
-#include "chat_format.h"
 #include "core/logging.h"
+#include "features/chat/chat_format.h"
 
 #include <QAudioOutput>
 

@@ -1,7 +1,7 @@
-#include "voice_recorder.h"
+#include "features/chat/voice_recorder.h"
 
 #include "core/logging.h"
-#include "voice_capture.h"
+#include "features/chat/voice_capture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QMediaDevices>

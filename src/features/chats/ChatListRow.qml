@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chats
 
 // One conversation in the list: the avatar letter, the kind's icon, the title, the owner's star
 // and the preview line. No time, unread count or receipt.

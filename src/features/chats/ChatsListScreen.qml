@@ -2,14 +2,15 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Chats
 
 // The home view of a signed-in user: the conversations in the server's order, the way to the
 // profile, and the add button from which a private chat, a group or a channel is started.
 AppPage {
     id: page
 
-    required property ChatsListScreenState viewModel
+    required property ChatsListViewModel viewModel
     // Shown alone, or beside the open conversation of a wide window.
     readonly property bool active: visible
     // How far the list is pulled down past its top before letting go reloads it.
@@ -74,14 +75,14 @@ AppPage {
         anchors.centerIn: parent
         width: 48
         height: 48
-        visible: page.viewModel.body === ChatsListScreenState.Loading
+        visible: page.viewModel.body === LoadState.Loading
     }
 
     CenteredMessage {
         objectName: "errorBody"
         anchors.centerIn: parent
         width: parent.width - 48
-        visible: page.viewModel.body === ChatsListScreenState.Error
+        visible: page.viewModel.body === LoadState.Failed
         iconName: "cloud_off"
         title: page.viewModel.errorText
     }
@@ -90,7 +91,7 @@ AppPage {
         objectName: "emptyBody"
         anchors.centerIn: parent
         width: parent.width - 48
-        visible: page.viewModel.body === ChatsListScreenState.Empty
+        visible: page.viewModel.body === LoadState.Empty
         iconName: "chat_bubble_outline"
         title: qsTr("No chats yet")
         subtitle: qsTr("Start a new conversation with the + button")
@@ -101,7 +102,7 @@ AppPage {
 
         objectName: "chatList"
         anchors.fill: parent
-        visible: page.viewModel.body === ChatsListScreenState.List
+        visible: page.viewModel.body === LoadState.Ready
         model: page.viewModel.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -129,7 +130,7 @@ AppPage {
         objectName: "refreshIndicator"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 12
-        visible: page.viewModel.body !== ChatsListScreenState.Loading
+        visible: page.viewModel.body !== LoadState.Loading
                  && (page.viewModel.refreshing || (list.visible && list.verticalOvershoot < -24))
     }
 

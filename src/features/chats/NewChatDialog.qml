@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chats
 
 // Asks for the username or number of the person to start a private chat with. Reports the text
 // exactly as typed once the dialog has closed through "Search", or that it was closed any other

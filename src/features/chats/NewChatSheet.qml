@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chats
 
 // The choice of what to start, sliding up from the bottom. Reports the chosen kind, or that the
 // sheet was dismissed.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Chats
 
 // Collects the title and the members of a new group or channel. Reports both as typed once the
 // dialog has closed through "Create", or that it was closed any other way.

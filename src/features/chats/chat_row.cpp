@@ -1,4 +1,4 @@
-#include "chat_row.h"
+#include "features/chats/chat_row.h"
 
 #include <QTextBoundaryFinder>
 

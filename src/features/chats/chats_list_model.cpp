@@ -1,4 +1,4 @@
-#include "chats_list_model.h"
+#include "features/chats/chats_list_model.h"
 
 #include <QHash>
 

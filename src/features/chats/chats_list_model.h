@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat_row.h"
+#include "features/chats/chat_row.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "member_list.h"
+#include "features/chats/member_list.h"
 
 #include <QRegularExpression>
 

@@ -5,11 +5,12 @@
 // Tasks and awaiters are named before they are awaited: g++ 12 may destroy a temporary of a
 // co_await expression twice, so no argument or awaiter with a destructor is built inside one.
 
-#include "chats_list_screen.h"
+#include "core/detached_task.h"
 #include "core/http/api_client.h"
 #include "core/http/failure_text.h"
 #include "core/logging.h"
-#include "member_list.h"
+#include "features/chats/chats_list_view_model.h"
+#include "features/chats/member_list.h"
 
 namespace {
 const QString directKind = QStringLiteral("direct");
@@ -17,11 +18,11 @@ const QString groupKind = QStringLiteral("group");
 const QString channelKind = QStringLiteral("channel");
 } // namespace
 
-void ChatsListScreenState::startNewChat() {
-    QCoro::connect(reportingFailure(openNewChat()), this, [] {});
+void ChatsListViewModel::startNewChat() {
+    runDetached(this, reportingFailure(openNewChat()), logView());
 }
 
-QCoro::Task<void> ChatsListScreenState::reportingFailure(QCoro::Task<void> flow) {
+QCoro::Task<void> ChatsListViewModel::reportingFailure(QCoro::Task<void> flow) {
     QPointer self(this);
     QString failure;
     try {
@@ -34,7 +35,7 @@ QCoro::Task<void> ChatsListScreenState::reportingFailure(QCoro::Task<void> flow)
         emit messageShown(failure);
 }
 
-QCoro::Task<void> ChatsListScreenState::openNewChat() {
+QCoro::Task<void> ChatsListViewModel::openNewChat() {
     QPointer self(this);
     auto choice = m_choice.ask([this] { emit choiceRequested(); });
     const auto kind = co_await choice;
@@ -48,12 +49,12 @@ QCoro::Task<void> ChatsListScreenState::openNewChat() {
     }
 }
 
-QCoro::Task<std::optional<QString>> ChatsListScreenState::promptQuery() {
+QCoro::Task<std::optional<QString>> ChatsListViewModel::promptQuery() {
     auto question = m_query.ask([this] { emit queryRequested(); });
     co_return co_await question;
 }
 
-QCoro::Task<void> ChatsListScreenState::startDirect() {
+QCoro::Task<void> ChatsListViewModel::startDirect() {
     QPointer self(this);
     const auto typed = co_await promptQuery();
     if (!self || !typed)
@@ -75,7 +76,7 @@ QCoro::Task<void> ChatsListScreenState::startDirect() {
     co_await std::move(creation);
 }
 
-QCoro::Task<void> ChatsListScreenState::createGroupOrChannel(QString kind) {
+QCoro::Task<void> ChatsListViewModel::createGroupOrChannel(QString kind) {
     QPointer self(this);
     auto question = m_groupForm.ask([this, kind] { emit groupDialogRequested(kind); });
     const auto form = co_await question;
@@ -104,7 +105,7 @@ QCoro::Task<void> ChatsListScreenState::createGroupOrChannel(QString kind) {
     co_await std::move(creation);
 }
 
-QCoro::Task<std::optional<QString>> ChatsListScreenState::searchUserId(QString query) {
+QCoro::Task<std::optional<QString>> ChatsListViewModel::searchUserId(QString query) {
     try {
         auto request = m_api.searchUser(query);
         const Json found = co_await std::move(request);
@@ -115,8 +116,8 @@ QCoro::Task<std::optional<QString>> ChatsListScreenState::searchUserId(QString q
     co_return std::nullopt;
 }
 
-QCoro::Task<void> ChatsListScreenState::createAndOpen(QStringList memberIds, QString kind,
-                                                      std::optional<QString> title) {
+QCoro::Task<void> ChatsListViewModel::createAndOpen(QStringList memberIds, QString kind,
+                                                    std::optional<QString> title) {
     QPointer self(this);
     Json created;
     try {

@@ -3,7 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // The virtual number: a spinner while its status first loads, the active number with its plan,
 // or the two plans to pay for.

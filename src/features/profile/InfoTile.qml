@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // One fact of the account in a row: its icon, the label with the value under it ("—" when
 // there is none), and a copy button that is always enabled, even for an empty value.

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // The link at which a payment is completed in the browser. However it closes (its `closed`
 // signal), the waiting flow then reloads the virtual number's status.
 AppDialog {
     id: dialog
 
-    required property ProfileScreenState viewModel
+    required property ProfileViewModel viewModel
     property string link
 
     function show(paymentLink: string) {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // One plan of the virtual number as an outlined button across the card: its title with a note
 // under it, and the price at the right end. While its payment runs, a spinner stands in place

@@ -3,14 +3,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // The signed-in account: name, owner badge, virtual number and e-mail with copy buttons, the
 // virtual number's card, the usernames with the action to add one, and signing out.
 AppPage {
     id: page
 
-    required property ProfileScreenState viewModel
+    required property ProfileViewModel viewModel
 
     messageSource: viewModel
 

@@ -3,13 +3,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // Shown once per device after signing in: an avatar colour, a display name and a username.
 AppPage {
     id: page
 
-    required property ProfileSetupScreenState viewModel
+    required property ProfileSetupViewModel viewModel
 
     readonly property var colourNames: [qsTr("Blue"), qsTr("Purple"), qsTr("Red"), qsTr("Green"),
                                         qsTr("Amber"), qsTr("Pink")]

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Olvista
+import Olvista.Core
+import Olvista.Profile
 
 // Asks for one more username. Reports the text as typed once the dialog has closed through
 // "Add", or that it was closed any other way; the waiting flow trims it.

@@ -1,4 +1,4 @@
-#include "account_answers.h"
+#include "features/profile/account_answers.h"
 
 namespace {
 // Lenient readers for the billing answers: a member of another kind is as good as missing.

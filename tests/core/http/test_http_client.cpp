@@ -1,5 +1,4 @@
-#include "core/http/logout_controller.h"
-#include "features/auth/auth_provider.h"
+#include "core/session/auth_notifier.h"
 #include "http_fixture.h"
 #include "support/await.h"
 
@@ -72,7 +71,7 @@ private slots:
         if (signedIn)
             fixture.signIn(QStringLiteral("access-1"), QString());
         fixture.server.script("GET", "/x", {jsonAnswer(401, expired)});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         const auto error = failureOf(fixture.client.send(get("/x")));
 
@@ -113,7 +112,7 @@ private slots:
         // Slow enough that the second 401 arrives while the refresh is still running.
         fixture.server.script("POST", refreshPath,
                               {{.status = 200, .body = freshPair, .delay = 150ms}});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         Outcome first, second;
         auto a = capture(fixture.client.send(get("/a")), first);
@@ -162,7 +161,7 @@ private slots:
             return answer;
         });
         fixture.server.script("POST", refreshPath, {jsonAnswer(200, freshPair)});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         Outcome late;
         auto running = capture(fixture.client.send(get("/late")), late);
@@ -262,7 +261,7 @@ private slots:
         // Slow enough for both requests to wait for the same refresh.
         refreshAnswer.delay = 100ms;
         fixture.server.script("POST", refreshPath, {refreshAnswer});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         Outcome first, second;
         auto a = capture(fixture.client.send(get("/a")), first);
@@ -320,13 +319,13 @@ private slots:
         fixture.server.script("GET", "/x", acceptsFreshToken());
         fixture.server.script("POST", refreshPath,
                               {{.status = 200, .body = freshPair, .delay = 500ms}});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         Outcome outcome;
         auto running = capture(fixture.client.send(get("/x")), outcome);
         QTRY_COMPARE(fixture.server.calls("POST", refreshPath), 1);
         if (forced)
-            logoutController().emitLogout();
+            await(auth.logoutRefused());
         else
             await(auth.logout());
         QTRY_VERIFY(auth.state().status != AuthStatus::authenticated);
@@ -340,7 +339,8 @@ private slots:
         SessionStorage restarted(fixture.store);
         QVERIFY(!await(restarted.load()));
         settle();
-        QCOMPARE(logouts.count(), forced ? 1 : 0);
+        // The refresh itself succeeded: the client ends no session on its own.
+        QCOMPARE(logouts.count(), 0);
     }
 
     void refreshWithoutTextTokensChangesNothing_data() {
@@ -360,7 +360,7 @@ private slots:
         fixture.signIn();
         fixture.server.script("GET", "/x", {jsonAnswer(401, expired)});
         fixture.server.script("POST", refreshPath, {jsonAnswer(200, answer)});
-        QSignalSpy logouts(&logoutController(), &LogoutController::loggedOut);
+        QSignalSpy logouts(&fixture.client, &HttpClient::sessionRefused);
 
         const auto error = failureOf(fixture.client.send(get("/x")));
 

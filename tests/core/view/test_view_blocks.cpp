@@ -121,7 +121,7 @@ private slots:
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
-            import Olvista
+            import Olvista.Core
             Window {
                 width: 200; height: 100; visible: true
                 property int activations: 0

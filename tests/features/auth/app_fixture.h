@@ -2,9 +2,9 @@
 
 #include "app/olvista_app.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
-#include "features/auth/auth_provider.h"
 #include "support/await.h"
 
 #include <QQmlApplicationEngine>
@@ -37,8 +37,8 @@ struct AppFixture {
         return stack && QTest::qWaitForWindowActive(window);
     }
 
-    Router &router() const { return app.registry()->routerProvider(); }
-    AuthNotifier &auth() const { return app.registry()->authProvider(); }
+    Router &router() const { return app.registry()->router(); }
+    AuthNotifier &auth() const { return app.registry()->auth(); }
 
     // The view on top of the navigation stack, once its transition has ended.
     QQuickItem *view() const {

@@ -2,7 +2,7 @@
 
 #include "core/http/http_fixture.h"
 #include "core/router.h"
-#include "features/auth/auth_provider.h"
+#include "core/session/auth_notifier.h"
 #include "support/await.h"
 
 #include <QTest>

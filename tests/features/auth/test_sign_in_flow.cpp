@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(stored.value("username"), QString("ann_lee"));
         QCOMPARE(stored.value("avatar_index"), QString("0"));
         QCOMPARE(stored.value("profile_setup_done"), QString("true"));
-        const auto me = await(app->app.registry()->apiClientProvider().me());
+        const auto me = await(app->app.registry()->apiClient().me());
         QVERIFY(me.contains("user"));
         QCOMPARE(textOr(me.at("user"), "display_name"), QString("Ann Lee"));
 
@@ -188,7 +188,7 @@ void SignInFlowTest::nothingSecretIsLogged() {
 
     const QString expired = QStringLiteral("expired-access-token-x");
     app.store->setEntry("access_token", expired);
-    const auto me = await(app.app.registry()->apiClientProvider().me());
+    const auto me = await(app.app.registry()->apiClient().me());
     QVERIFY(me.contains("user"));
     const QString secondAccess = app.store->entries().value("access_token");
     const QString secondRefresh = app.store->entries().value("refresh_token");

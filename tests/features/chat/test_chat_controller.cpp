@@ -1,4 +1,5 @@
 #include "app/registry.h"
+#include "app/routes.h"
 #include "chat_fixture.h"
 #include "core/router.h"
 
@@ -304,21 +305,21 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     edited["read"] = true;
     QTest::newRow("missed messages come in front")
         << four << QList<Json>{pageFrom(5, 0)} << 200 << false << idsFrom(5, 0) << "text m5"
-        << ReceiptStatus::delivered << 1;
+        << ReceiptStatus::sent << 1;
     QTest::newRow("known messages are updated in place, nothing doubled")
         << four
         << QList<Json>{Json::array({edited, pageJson(3)[0], pageJson(3)[1], pageJson(3)[2]})} << 200
         << false << idsFrom(3, 0) << "changed" << ReceiptStatus::read << 0;
     QTest::newRow("a message deleted meanwhile goes")
         << four << QList<Json>{pageFrom(3, 0, {2})} << 200 << false << idsFrom(3, 0, {2})
-        << "text m3" << ReceiptStatus::delivered << 0;
+        << "text m3" << ReceiptStatus::sent << 0;
     QTest::newRow("a short page reaches the first message: all it lacks was deleted")
         << four << QList<Json>{pageFrom(4, 3)} << 200 << false << idsFrom(4, 3) << "text m4"
-        << ReceiptStatus::delivered << 0;
+        << ReceiptStatus::sent << 0;
     // A full page reaches back to m4 only: m3 to m0 may or may not be there still.
     QTest::newRow("listed messages older than the pages reach stay")
         << pageJson(50) << QList<Json>{pageFrom(54, 4, {10})} << 200 << false
-        << idsFrom(54, 0, {10}) << "text m54" << ReceiptStatus::delivered << 1;
+        << idsFrom(54, 0, {10}) << "text m54" << ReceiptStatus::sent << 1;
     // m4t was sent in the same millisecond as m4, the oldest of a full page, and left out of it.
     Json tied = pageJson(50);
     tied.insert(tied.begin() + 46, messageJson(QStringLiteral("m4t"), QStringLiteral("u2"), 4));
@@ -326,17 +327,17 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     tiedAfter.insert(tiedAfter.indexOf(QStringLiteral("m4")) + 1, QStringLiteral("m4t"));
     QTest::newRow("a message as old as the pages' oldest but left out of them stays")
         << tied << QList<Json>{pageFrom(53, 4)} << 200 << false << tiedAfter << "text m53"
-        << ReceiptStatus::delivered << 1;
+        << ReceiptStatus::sent << 1;
     QTest::newRow("a send in flight keeps its placeholder in front")
         << four << QList<Json>{pageFrom(4, 2)} << 200 << true
-        << (QStringList{"local"} + idsFrom(4, 2)) << "text m4" << ReceiptStatus::delivered << 0;
+        << (QStringList{"local"} + idsFrom(4, 2)) << "text m4" << ReceiptStatus::sent << 0;
     // A full page of unknown messages: older pages follow until one reaches a listed message.
     QTest::newRow("an outage longer than a page leaves no hole")
         << four << QList<Json>{pageFrom(100, 51), pageFrom(50, 1)} << 200 << false
-        << idsFrom(100, 0) << "text m100" << ReceiptStatus::delivered << 1;
+        << idsFrom(100, 0) << "text m100" << ReceiptStatus::sent << 1;
     QTest::newRow("a failed catch-up leaves the list as it was")
         << four << QList<Json>{Json::object()} << 500 << false << idsFrom(3, 0) << "text m3"
-        << ReceiptStatus::delivered << 0;
+        << ReceiptStatus::sent << 0;
 }
 
 void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
@@ -534,7 +535,7 @@ void TestChatController::sendKeepsOneEntryWhicheverOfEchoAndAnswerComesFirst() {
     QVERIFY(local.id.startsWith(QStringLiteral("local-")));
     QCOMPARE(local.content, QStringLiteral("hello"));
     QCOMPARE(local.senderId, QStringLiteral("me"));
-    QCOMPARE(local.status, ReceiptStatus::sent);
+    QCOMPARE(local.status, ReceiptStatus::pending);
     QCOMPARE(local.chatId, QStringLiteral("c1"));
     if (echoFirst) {
         f.ws.sendText(frame("message.new", sent));
@@ -760,7 +761,7 @@ void TestChatController::voiceNotes() {
     QVERIFY(local.isVoice());
     QCOMPARE(local.content, QString());
     QCOMPARE(local.mediaDuration, 1200);
-    QCOMPARE(local.status, ReceiptStatus::sent);
+    QCOMPARE(local.status, ReceiptStatus::pending);
     const SendOutcome outcome = await(std::move(sending));
 
     QCOMPARE(f.http.calls("POST", "/api/v1/media"), 1);
@@ -852,7 +853,7 @@ void TestChatController::readEvents() {
     QCOMPARE(ownRead, readIds);
     // Other people's messages keep the status the server gave them.
     QCOMPARE(f.controller->state().messages[1]->status, ReceiptStatus::read);
-    QCOMPARE(f.controller->state().messages[3]->status, ReceiptStatus::delivered);
+    QCOMPARE(f.controller->state().messages[3]->status, ReceiptStatus::sent);
     QVERIFY(f.modelMatchesState());
     const bool sameChat = payload["chat_id"] == "c1";
     QCOMPARE(changes.count(), sameChat ? 2 : 1);
@@ -989,7 +990,8 @@ void TestChatController::aViewClosedAtTheEndGoesBeforeTheServices() {
         .sessionStorage = std::shared_ptr<SessionStorage>(&f.storage, [](auto *) {}),
         .initialStatus = AuthStatus::authenticated,
         .baseUrl = f.ws.baseUrl()});
-    auto &router = registry->routerProvider();
+    auto &router = registry->router();
+    registerRoutes(router, *registry);
     router.go(QStringLiteral("/chats"));
     router.push(QStringLiteral("/chat/c1"));
     QPointer<QObject> closed = router.currentViewModel();

@@ -51,7 +51,7 @@ void TestChatMessage::onlyAnIdGivesTheDefaults() {
     QVERIFY(message.createdAt.microsSinceEpoch >= before &&
             message.createdAt.microsSinceEpoch <= after);
     QCOMPARE(message.editedAt, std::nullopt);
-    QCOMPARE(message.status, ReceiptStatus::delivered);
+    QCOMPARE(message.status, ReceiptStatus::sent);
     QCOMPARE(message.type, QStringLiteral("text"));
     QVERIFY(!message.isVoice());
     QCOMPARE(message.mediaUrl, std::nullopt);
@@ -69,7 +69,7 @@ void TestChatMessage::membersAreRead() {
     QVERIFY(message.isVoice());
     QCOMPARE(message.mediaUrl, QStringLiteral("/media/a.m4a"));
     QCOMPARE(message.mediaDuration, 2000);
-    QCOMPARE(message.status, ReceiptStatus::delivered);
+    QCOMPARE(message.status, ReceiptStatus::sent);
     QVERIFY(message.editedAt && message.editedAt->utc);
     QCOMPARE(message.editedAt->microsSinceEpoch - message.createdAt.microsSinceEpoch,
              qint64(300'000'000));
@@ -83,23 +83,23 @@ void TestChatMessage::readAndDuration_data() {
     QTest::addColumn<std::optional<qint64>>("duration");
     QTest::newRow("read true") << R"({"read":true})" << ReceiptStatus::read
                                << std::optional<qint64>();
-    QTest::newRow("read false") << R"({"read":false})" << ReceiptStatus::delivered
+    QTest::newRow("read false") << R"({"read":false})" << ReceiptStatus::sent
                                 << std::optional<qint64>();
-    QTest::newRow("fraction truncated") << R"({"media_duration":1500.9})"
-                                        << ReceiptStatus::delivered << std::optional<qint64>(1500);
+    QTest::newRow("fraction truncated")
+        << R"({"media_duration":1500.9})" << ReceiptStatus::sent << std::optional<qint64>(1500);
     QTest::newRow("negative fraction toward zero")
-        << R"({"media_duration":-2.7})" << ReceiptStatus::delivered << std::optional<qint64>(-2);
+        << R"({"media_duration":-2.7})" << ReceiptStatus::sent << std::optional<qint64>(-2);
     QTest::newRow("duration beyond the largest integer")
-        << R"({"media_duration":1e300})" << ReceiptStatus::delivered
+        << R"({"media_duration":1e300})" << ReceiptStatus::sent
         << std::optional<qint64>(std::numeric_limits<qint64>::max());
     QTest::newRow("duration of exactly 2^63")
-        << R"({"media_duration":9223372036854775808.0})" << ReceiptStatus::delivered
+        << R"({"media_duration":9223372036854775808.0})" << ReceiptStatus::sent
         << std::optional<qint64>(std::numeric_limits<qint64>::max());
     QTest::newRow("duration below the smallest integer")
-        << R"({"media_duration":-1e300})" << ReceiptStatus::delivered
+        << R"({"media_duration":-1e300})" << ReceiptStatus::sent
         << std::optional<qint64>(std::numeric_limits<qint64>::min());
     QTest::newRow("null duration")
-        << R"({"media_duration":null})" << ReceiptStatus::delivered << std::optional<qint64>();
+        << R"({"media_duration":null})" << ReceiptStatus::sent << std::optional<qint64>();
 }
 
 void TestChatMessage::readAndDuration() {

@@ -1,9 +1,10 @@
 #include "app/registry.h"
+#include "app/routes.h"
 #include "core/router.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/chat_screen.h"
+#include "features/chat/chat_view_model.h"
 #include "features/chat/voice_player.h"
 #include "support/await.h"
 #include "test_server.h"
@@ -29,10 +30,11 @@ struct Participant {
             Registry::Overrides{.sessionStorage = std::make_shared<SessionStorage>(store),
                                 .initialStatus = AuthStatus::authenticated,
                                 .baseUrl = QUrl(server.origin())});
-        auto &router = registry->routerProvider();
+        auto &router = registry->router();
+        registerRoutes(router, *registry);
         router.go(QStringLiteral("/chats"));
         router.push(QStringLiteral("/chat/") + chatId);
-        screen = qobject_cast<ChatScreenState *>(router.currentViewModel());
+        screen = qobject_cast<ChatViewModel *>(router.currentViewModel());
     }
 
     const ChatState &state() const { return screen->controller().state(); }
@@ -43,7 +45,7 @@ struct Participant {
     QString userId;
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     std::unique_ptr<Registry> registry;
-    ChatScreenState *screen = nullptr;
+    ChatViewModel *screen = nullptr;
 };
 } // namespace
 
@@ -70,8 +72,8 @@ private slots:
         Participant a(server, ann, chatId);
         Participant b(server, bob, chatId);
         QVERIFY(a.screen && b.screen);
-        QTRY_COMPARE_WITH_TIMEOUT(a.screen->body(), ChatScreenState::Body::Empty, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(b.screen->body(), ChatScreenState::Body::Empty, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(a.screen->body(), ChatViewModel::Body::Empty, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.screen->body(), ChatViewModel::Body::Empty, kWaitMs);
         // Both are subscribed once typing gets across.
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -91,7 +93,7 @@ private slots:
         a.screen->send();
         QTRY_VERIFY_WITH_TIMEOUT(b.newest() && b.newest()->content == "hello bob", kWaitMs);
         QCOMPARE(b.newest()->senderId, ann.userId);
-        QCOMPARE(b.screen->body(), ChatScreenState::Body::List);
+        QCOMPARE(b.screen->body(), ChatViewModel::Body::List);
         // Bob's open conversation marks it read; Ann sees the read mark.
         QTRY_VERIFY_WITH_TIMEOUT(a.newest() && a.newest()->status == ReceiptStatus::read, kWaitMs);
 

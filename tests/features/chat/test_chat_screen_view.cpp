@@ -1,6 +1,6 @@
 #include "chat_fixture.h"
 #include "features/auth/app_fixture.h"
-#include "features/chat/chat_screen.h"
+#include "features/chat/chat_view_model.h"
 #include "features/chat/recording_file.h"
 #include "features/chat/voice_player.h"
 #include "recording_wait.h"
@@ -227,7 +227,7 @@ private slots:
         }
         // Back at the newest end, within its slack: rows of mixed heights move the estimate.
         QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= ChatScreenState::newestEndSlack, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= ChatViewModel::newestEndSlack, kWaitMs);
         checkRowsInSight();
     }
 

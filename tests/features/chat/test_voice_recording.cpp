@@ -1,4 +1,4 @@
-#include "chat_screen_fixture.h"
+#include "chat_view_model_fixture.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/recording_file.h"
 #include "features/chat/voice_recorder.h"
@@ -196,7 +196,7 @@ private slots:
             QSKIP("no microphone: run under scripts/session-services.sh");
         ChatScreenFixture f;
         auto *screen = f.open();
-        QSignalSpy notices(screen, &ChatScreenState::messageShown);
+        QSignalSpy notices(screen, &ChatViewModel::messageShown);
         await(screen->toggleRecordingTask());
         QVERIFY(screen->recording());
         await(screen->toggleRecordingTask());
@@ -212,7 +212,7 @@ private slots:
             QSKIP("no microphone: run under scripts/session-services.sh");
         ChatScreenFixture f;
         auto *screen = f.open();
-        QSignalSpy notices(screen, &ChatScreenState::messageShown);
+        QSignalSpy notices(screen, &ChatViewModel::messageShown);
         screen->editDraft("half a thought");
         await(screen->toggleRecordingTask());
         QVERIFY(screen->recording());
@@ -237,9 +237,9 @@ private slots:
             co_await QCoro::sleepFor(100ms);
             co_return true;
         };
-        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
-                               f.registry->apiClientProvider(),
-                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        ChatViewModel screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                             f.registry->apiClient(), f.registry->sessionStorage(), f.router(),
+                             hooks);
         QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
         screen.toggleRecording();
         await(screen.toggleRecordingTask());
@@ -257,7 +257,7 @@ private slots:
         auto *screen = f.open();
         await(screen->toggleRecordingTask());
         QVERIFY(screen->recording());
-        QPointer<ChatScreenState> watched(screen);
+        QPointer<ChatViewModel> watched(screen);
         f.router().back();
         QTRY_VERIFY_WITH_TIMEOUT(!watched, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(voiceFiles(), QStringList(), kWaitMs);
@@ -289,10 +289,10 @@ private slots:
             ++made;
             return std::make_unique<FailingRecorder>();
         };
-        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
-                               f.registry->apiClientProvider(),
-                               f.registry->sessionStorageProvider(), f.router(), hooks);
-        QSignalSpy notices(&screen, &ChatScreenState::messageShown);
+        ChatViewModel screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                             f.registry->apiClient(), f.registry->sessionStorage(), f.router(),
+                             hooks);
+        QSignalSpy notices(&screen, &ChatViewModel::messageShown);
         // Its session is read before the test's services go.
         QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
         await(screen.toggleRecordingTask());
@@ -318,12 +318,12 @@ private slots:
                 return std::make_unique<FailingRecorder>();
             return std::make_unique<VoiceRecorder>();
         };
-        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
-                               f.registry->apiClientProvider(),
-                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        ChatViewModel screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                             f.registry->apiClient(), f.registry->sessionStorage(), f.router(),
+                             hooks);
         QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
-        QSignalSpy notices(&screen, &ChatScreenState::messageShown);
-        QSignalSpy starting(&screen, &ChatScreenState::recordingStartingChanged);
+        QSignalSpy notices(&screen, &ChatViewModel::messageShown);
+        QSignalSpy starting(&screen, &ChatViewModel::recordingStartingChanged);
 
         await(screen.toggleRecordingTask());
         // The real recorder may itself need another try, for the reason above.
@@ -349,9 +349,9 @@ private slots:
         RecordingHooks hooks;
         hooks.tick = 200ms;
         hooks.limitTicks = 2;
-        ChatScreenState screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
-                               f.registry->apiClientProvider(),
-                               f.registry->sessionStorageProvider(), f.router(), hooks);
+        ChatViewModel screen(QStringLiteral("c1"), f.registry->chatProvider("c1"),
+                             f.registry->apiClient(), f.registry->sessionStorage(), f.router(),
+                             hooks);
         QTRY_VERIFY_WITH_TIMEOUT(screen.ownUserKnown(), kWaitMs);
         await(screen.toggleRecordingTask());
         QVERIFY(screen.recording());

@@ -5,13 +5,13 @@ olvista_add_test(test_chat_end_to_end features/chat/test_chat_end_to_end.cpp)
 target_link_libraries(test_chat_end_to_end PRIVATE olvista_server_test_support)
 olvista_add_test(test_message_list features/chat/test_message_list.cpp)
 olvista_add_test(test_chat_format features/chat/test_chat_format.cpp)
-olvista_add_test(test_chat_screen features/chat/test_chat_screen.cpp features/chat/chat_fixture.h
-    features/chat/chat_screen_fixture.h features/chat/message_rows.h)
+olvista_add_test(test_chat_view_model features/chat/test_chat_view_model.cpp features/chat/chat_fixture.h
+    features/chat/chat_view_model_fixture.h features/chat/message_rows.h)
 olvista_add_test(test_chat_screen_view features/chat/test_chat_screen_view.cpp
     features/chat/chat_fixture.h features/chat/recording_wait.h features/auth/app_fixture.h)
 # Records from the fake microphone of scripts/session-services.sh; skipped without it.
 olvista_add_test(test_voice_recording features/chat/test_voice_recording.cpp
-    features/chat/chat_fixture.h features/chat/chat_screen_fixture.h
+    features/chat/chat_fixture.h features/chat/chat_view_model_fixture.h
     features/chat/recording_wait.h features/chat/voice_file.h)
 target_link_libraries(test_voice_recording PRIVATE PkgConfig::FFMPEG)
 olvista_add_test(test_voice_playback features/chat/test_voice_playback.cpp)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/http/http_fixture.h"
+#include "core/locations.h"
 #include "core/router.h"
-#include "features/chats/chats_list_screen.h"
+#include "features/chats/chats_list_view_model.h"
 #include "support/await.h"
 
 #include <QSignalSpy>
@@ -10,24 +11,26 @@
 #include <memory>
 
 // A signed-in client over a scripted server, a router at "/chats" that lets every signed-in
-// location through, and the list's view model once opened.
+// location through and knows the locations the list opens (their views drawn by nobody), and the
+// list's view model once opened.
 struct ChatsFixture : HttpFixture {
     explicit ChatsFixture(std::optional<QUrl> url = std::nullopt)
         : HttpFixture({2000ms, 2000ms}, std::move(url)) {
         signIn();
-        router.go(QStringLiteral("/chats"));
+        for (const auto &pattern : {location::chats, location::chatPattern, location::profile})
+            router.setView(pattern, QUrl());
+        router.go(location::chats);
     }
 
     // Opens the view model, which starts loading at once.
-    ChatsListScreenState &open() {
-        screen = std::make_unique<ChatsListScreenState>(api, router);
+    ChatsListViewModel &open() {
+        screen = std::make_unique<ChatsListViewModel>(api, router);
         return *screen;
     }
     // Opens the view model and waits until its first load has ended.
-    ChatsListScreenState &opened() {
+    ChatsListViewModel &opened() {
         open();
-        if (!QTest::qWaitFor(
-                [this] { return screen->body() != ChatsListScreenState::Body::Loading; }))
+        if (!QTest::qWaitFor([this] { return screen->body() != LoadState::Loading; }))
             qWarning("the first load did not end");
         return *screen;
     }
@@ -50,7 +53,7 @@ struct ChatsFixture : HttpFixture {
     }
 
     Router router{[] { return true; }};
-    std::unique_ptr<ChatsListScreenState> screen;
+    std::unique_ptr<ChatsListViewModel> screen;
 };
 
 Q_DECLARE_METATYPE(ScriptedHttpServer::Answer)

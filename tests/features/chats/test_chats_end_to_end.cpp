@@ -18,16 +18,16 @@ private slots:
         ChatsFixture f(QUrl(server.origin()));
         f.signIn(ann.access, ann.refresh);
         auto &screen = f.opened();
-        QCOMPARE(screen.body(), ChatsListScreenState::Body::Empty);
+        QCOMPARE(screen.body(), LoadState::Empty);
 
-        QSignalSpy asked(&screen, &ChatsListScreenState::queryRequested);
+        QSignalSpy asked(&screen, &ChatsListViewModel::queryRequested);
         auto flow = screen.openNewChat();
         screen.answerChoice("direct");
         QTRY_COMPARE(asked.size(), 1);
         screen.answerQuery("@bobby");
         await(std::move(flow));
 
-        QCOMPARE(screen.body(), ChatsListScreenState::Body::List);
+        QCOMPARE(screen.body(), LoadState::Ready);
         const auto rows = screen.rows()->rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].kind, QString("direct"));

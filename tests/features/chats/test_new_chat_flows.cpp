@@ -43,15 +43,15 @@ class NewChatFlowsTest : public QObject {
     Q_OBJECT
 
     // Starts the add button's flow and chooses `kind` in the sheet.
-    static QCoro::Task<void> choose(ChatsListScreenState &screen, const QString &kind) {
+    static QCoro::Task<void> choose(ChatsListViewModel &screen, const QString &kind) {
         auto flow = screen.openNewChat();
         screen.answerChoice(kind);
         return flow;
     }
 
     // The private-chat flow with `typed` in its dialog, to its end.
-    static void runDirect(ChatsListScreenState &screen, const QString &typed) {
-        QSignalSpy asked(&screen, &ChatsListScreenState::queryRequested);
+    static void runDirect(ChatsListViewModel &screen, const QString &typed) {
+        QSignalSpy asked(&screen, &ChatsListViewModel::queryRequested);
         auto flow = choose(screen, "direct");
         QTRY_COMPARE(asked.size(), 1);
         screen.answerQuery(typed);
@@ -59,9 +59,9 @@ class NewChatFlowsTest : public QObject {
     }
 
     // The group or channel flow with its dialog filled in, to its end.
-    static void runGroup(ChatsListScreenState &screen, const QString &kind, const QString &title,
+    static void runGroup(ChatsListViewModel &screen, const QString &kind, const QString &title,
                          const QString &members) {
-        QSignalSpy asked(&screen, &ChatsListScreenState::groupDialogRequested);
+        QSignalSpy asked(&screen, &ChatsListViewModel::groupDialogRequested);
         auto flow = choose(screen, kind);
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked[0][0].toString(), kind);
@@ -83,10 +83,10 @@ private slots:
         ChatsFixture f;
         f.scriptChats({"a"});
         auto &screen = f.opened();
-        QSignalSpy notices(&screen, &ChatsListScreenState::messageShown);
-        QSignalSpy choices(&screen, &ChatsListScreenState::choiceRequested);
-        QSignalSpy queries(&screen, &ChatsListScreenState::queryRequested);
-        QSignalSpy groups(&screen, &ChatsListScreenState::groupDialogRequested);
+        QSignalSpy notices(&screen, &ChatsListViewModel::messageShown);
+        QSignalSpy choices(&screen, &ChatsListViewModel::choiceRequested);
+        QSignalSpy queries(&screen, &ChatsListViewModel::queryRequested);
+        QSignalSpy groups(&screen, &ChatsListViewModel::groupDialogRequested);
         auto flow = screen.openNewChat();
         QCOMPARE(choices.size(), 1);
         if (kind.isEmpty()) {
@@ -125,7 +125,7 @@ private slots:
         f.server.script("GET", searchPath, users({{searched, R"({"id":"u-bob"})"}}));
         f.server.script("POST", "/chats", {{.body = R"({"id":"new"})"}});
         auto &screen = f.opened();
-        QSignalSpy notices(&screen, &ChatsListScreenState::messageShown);
+        QSignalSpy notices(&screen, &ChatsListViewModel::messageShown);
         QStringList rowsWhenOpened;
         QObject::connect(&f.router, &Router::stackChanged, &screen,
                          [&] { rowsWhenOpened = f.ids(); });
@@ -145,7 +145,7 @@ private slots:
         ChatsFixture f;
         f.scriptChats({});
         auto &screen = f.opened();
-        QSignalSpy notices(&screen, &ChatsListScreenState::messageShown);
+        QSignalSpy notices(&screen, &ChatsListViewModel::messageShown);
         runDirect(screen, " \t ");
         QCOMPARE(requestsAfterLoad(f.server), QStringList());
         QCOMPARE(texts(notices), QStringList());
@@ -190,7 +190,7 @@ private slots:
         f.server.script("GET", searchPath, {search});
         f.server.script("POST", "/chats", {creation});
         auto &screen = f.opened();
-        QSignalSpy shown(&screen, &ChatsListScreenState::messageShown);
+        QSignalSpy shown(&screen, &ChatsListViewModel::messageShown);
         runDirect(screen, "@bob");
         QCOMPARE(texts(shown), notices);
         QCOMPARE(requestsAfterLoad(f.server), requests);
@@ -214,7 +214,7 @@ private slots:
         });
         f.server.script("POST", "/chats", {{.body = R"({"id":"g-1"})"}});
         auto &screen = f.opened();
-        QSignalSpy notices(&screen, &ChatsListScreenState::messageShown);
+        QSignalSpy notices(&screen, &ChatsListViewModel::messageShown);
 
         runGroup(screen, "group", "  Book club ", "@ann, bob;\n ;cat\n");
         QCOMPARE(texts(notices), QStringList({"Creating...", "Could not find member: bob"}));
@@ -268,7 +268,7 @@ private slots:
         f.scriptChats({"a"});
         f.server.script("POST", "/chats", {{.body = answered ? R"({"id":"g-2"})" : "{}"}});
         auto &screen = f.opened();
-        QSignalSpy shown(&screen, &ChatsListScreenState::messageShown);
+        QSignalSpy shown(&screen, &ChatsListViewModel::messageShown);
         runGroup(screen, kind, title, members);
         QCOMPARE(texts(shown), notices);
         const auto posts = f.server.received("POST", "/chats");
@@ -324,9 +324,9 @@ private slots:
         f.server.script("POST", "/chats", {slowly(R"({"id":"new"})")});
         auto &screen = f.opened();
         f.server.script("GET", "/chats", {slowly("[]")});
-        QSignalSpy notices(&screen, &ChatsListScreenState::messageShown);
-        QSignalSpy queries(&screen, &ChatsListScreenState::queryRequested);
-        QSignalSpy groups(&screen, &ChatsListScreenState::groupDialogRequested);
+        QSignalSpy notices(&screen, &ChatsListViewModel::messageShown);
+        QSignalSpy queries(&screen, &ChatsListViewModel::queryRequested);
+        QSignalSpy groups(&screen, &ChatsListViewModel::groupDialogRequested);
 
         auto flow = screen.openNewChat();
         if (closedAt != "sheet") {

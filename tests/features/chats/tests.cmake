@@ -1,6 +1,6 @@
 olvista_add_test(test_chat_rows features/chats/test_chat_rows.cpp)
 olvista_add_test(test_chats_list_model features/chats/test_chats_list_model.cpp)
-olvista_add_test(test_chats_list_screen features/chats/test_chats_list_screen.cpp
+olvista_add_test(test_chats_list_view_model features/chats/test_chats_list_view_model.cpp
     features/chats/chats_fixture.h)
 olvista_add_test(test_new_chat_flows features/chats/test_new_chat_flows.cpp
     features/chats/chats_fixture.h)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/auth_fixture.h"
-#include "features/profile/profile_screen.h"
+#include "features/profile/profile_view_model.h"
 
 #include <QSignalSpy>
 #include <memory>
@@ -32,8 +32,8 @@ struct ProfileFixture : AuthFixture {
     }
 
     // The view model as the route creates it, once both of its first loads have ended.
-    std::unique_ptr<ProfileScreenState> openLoaded() {
-        auto profile = std::make_unique<ProfileScreenState>(auth, api, router);
+    std::unique_ptr<ProfileViewModel> openLoaded() {
+        auto profile = std::make_unique<ProfileViewModel>(auth, api, router);
         const bool loaded = QTest::qWaitFor(
             [&profile] { return !profile->loading() && !profile->billingLoading(); }, 5000);
         return loaded ? std::move(profile) : nullptr;

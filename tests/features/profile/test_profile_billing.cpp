@@ -74,7 +74,7 @@ private slots:
                          {.status = 503}});
         const auto profile = f.openLoaded();
         QVERIFY(profile);
-        QSignalSpy billingChanges(profile.get(), &ProfileScreenState::billingChanged);
+        QSignalSpy billingChanges(profile.get(), &ProfileViewModel::billingChanged);
         await(profile->loadBilling());
         QCOMPARE(billingChanges.size(), 1);
         QVERIFY(profile->numberActive());
@@ -132,9 +132,9 @@ private slots:
         f.server.script("POST", "/api/v1/billing/payment", {answer});
         const auto profile = f.openLoaded();
         QVERIFY(profile);
-        QSignalSpy notices(profile.get(), &ProfileScreenState::messageShown);
-        QSignalSpy dialogs(profile.get(), &ProfileScreenState::paymentDialogRequested);
-        connect(profile.get(), &ProfileScreenState::paymentDialogRequested, this, [&] {
+        QSignalSpy notices(profile.get(), &ProfileViewModel::messageShown);
+        QSignalSpy dialogs(profile.get(), &ProfileViewModel::paymentDialogRequested);
+        connect(profile.get(), &ProfileViewModel::paymentDialogRequested, this, [&] {
             // The row is free again before the dialog shows.
             QCOMPARE(profile->payingPlan(), QString());
         });
@@ -167,7 +167,7 @@ private slots:
                         {{.status = 201, .delay = 300ms}, {.hold = true}});
         const auto profile = f.openLoaded();
         QVERIFY(profile);
-        QSignalSpy notices(profile.get(), &ProfileScreenState::messageShown);
+        QSignalSpy notices(profile.get(), &ProfileViewModel::messageShown);
 
         profile->pay("one_time");
         profile->pay("one_time"); // the busy row takes no second tap

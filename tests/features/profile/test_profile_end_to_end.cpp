@@ -1,5 +1,5 @@
 #include "features/auth/app_fixture.h"
-#include "features/profile/profile_screen.h"
+#include "features/profile/profile_view_model.h"
 #include "tab_to.h"
 #include "test_server.h"
 
@@ -26,7 +26,7 @@ void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
     app.store->setEntry("user_id", ann.userId);
     QVERIFY(app.start());
     app.router().push("/profile");
-    QPointer profile = qobject_cast<ProfileScreenState *>(app.router().currentViewModel());
+    QPointer profile = qobject_cast<ProfileViewModel *>(app.router().currentViewModel());
     QVERIFY(profile);
     QTRY_VERIFY(!profile->loading() && !profile->billingLoading());
     QCOMPARE(profile->errorText(), QString());
@@ -37,7 +37,7 @@ void ProfileEndToEndTest::aVirtualNumberIsBoughtThroughThePaymentPage() {
 
     // A regular account holds one username: the server's refusal is the notice.
     QList<QString> notices;
-    connect(profile, &ProfileScreenState::messageShown, this,
+    connect(profile, &ProfileViewModel::messageShown, this,
             [&notices](const QString &text) { notices.append(text); });
     auto *usernameDialog = app.view()->findChild<QObject *>("usernameDialog");
     QVERIFY(usernameDialog);

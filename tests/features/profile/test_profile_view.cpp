@@ -1,6 +1,5 @@
-#include "core/http/logout_controller.h"
 #include "features/auth/app_fixture.h"
-#include "features/profile/profile_screen.h"
+#include "features/profile/profile_view_model.h"
 #include "support/scripted_http_server.h"
 #include "tab_to.h"
 
@@ -60,8 +59,8 @@ struct ProfileView {
         });
     }
 
-    ProfileScreenState *viewModel() const {
-        return qobject_cast<ProfileScreenState *>(app.router().currentViewModel());
+    ProfileViewModel *viewModel() const {
+        return qobject_cast<ProfileViewModel *>(app.router().currentViewModel());
     }
     // Popups draw above the view, outside its tree.
     QQuickItem *findAbove(const char *name) const {
@@ -322,7 +321,7 @@ private slots:
             QTest::keyClick(view.app.window, Qt::Key_Return);
         } else {
             // A failed token refresh elsewhere signs the user out.
-            logoutController().emitLogout();
+            Q_EMIT view.app.app.registry()->httpClient().sessionRefused();
         }
         QTRY_COMPARE(view.app.router().locations(), QStringList{"/login"});
         QVERIFY(view.app.store->entries().isEmpty());

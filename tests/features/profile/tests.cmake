@@ -1,6 +1,6 @@
-olvista_add_test(test_profile_setup_screen features/profile/test_profile_setup_screen.cpp
+olvista_add_test(test_profile_setup_view_model features/profile/test_profile_setup_view_model.cpp
     features/auth/auth_fixture.h features/auth/app_fixture.h)
-olvista_add_test(test_profile_screen features/profile/test_profile_screen.cpp
+olvista_add_test(test_profile_view_model features/profile/test_profile_view_model.cpp
     features/profile/profile_fixture.h features/auth/auth_fixture.h)
 olvista_add_test(test_profile_billing features/profile/test_profile_billing.cpp
     features/profile/profile_fixture.h features/auth/auth_fixture.h)

@@ -1,8 +1,0 @@
-import QtQuick
-import Olvista
-
-Rectangle {
-    implicitHeight: 1
-    implicitWidth: 1
-    color: Theme.current.divider
-}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/session/auth_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <optional>
+
+class SessionStorage;
+class ApiClient;
+struct RequestError;
+
+// Owns the authentication state; replaces it whole and reports every replacement.
+class AuthNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    AuthNotifier(SessionStorage &storage, ApiClient &api, AuthStatus initial = AuthStatus::initial,
+                 QObject *parent = nullptr);
+    ~AuthNotifier() override;
+
+    // The first state.
+    AuthState build();
+    const AuthState &state() const { return m_state; }
+
+    // Clears the secure store, then sets the signed-out state. Store errors reach the caller.
+    QCoro::Task<void> logout();
+    // The server ended the session: signed out even when the store cannot be emptied, since
+    // whoever heard the refusal has emptied it already.
+    QCoro::Task<void> logoutRefused();
+
+    // The sign-in steps. None navigates: each hands back the route to take or the message to
+    // show. Request failures become messages; errors of the secure store reach the caller.
+    QCoro::Task<AuthAction> requestCode(QString email, AuthMode mode);
+    QCoro::Task<AuthAction> resend();
+    QCoro::Task<AuthAction> verifyCode(QString code);
+    // Completes even when the server refuses or cannot be reached: the choice is kept on the
+    // device either way.
+    QCoro::Task<void> completeProfile(int avatarIndex, QString displayName, QString username);
+    // None on success, else the message.
+    QCoro::Task<std::optional<QString>> addUsername(QString username);
+
+signals:
+    void stateChanged(const AuthState &previous, const AuthState &next);
+
+private:
+    friend class AuthActionsTest;
+
+    static QString errorMessage(const RequestError &error);
+    void replaceState(AuthState next);
+
+    SessionStorage &m_storage;
+    ApiClient &m_api;
+    AuthStatus m_initial;
+    AuthState m_state;
+};
