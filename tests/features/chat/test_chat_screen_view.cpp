@@ -1,9 +1,9 @@
 #include "chat_fixture.h"
-#include "features/auth/app_fixture.h"
 #include "features/chat/chat_screen.h"
 #include "features/chat/recording_file.h"
 #include "features/chat/voice_player.h"
 #include "recording_wait.h"
+#include "support/app_fixture.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "core/http/logout_controller.h"
-#include "features/auth/app_fixture.h"
 #include "features/profile/profile_screen.h"
+#include "support/app_fixture.h"
 #include "support/scripted_http_server.h"
 #include "tab_to.h"
 
