@@ -56,9 +56,9 @@ ApiClient &Registry::apiClientProvider() {
 
 AuthNotifier &Registry::authProvider() {
     if (!m_auth) {
-        m_auth =
-            std::make_unique<AuthNotifier>(sessionStorageProvider(), apiClientProvider(),
-                                           m_overrides.initialStatus.value_or(AuthStatus::initial));
+        m_auth = std::make_unique<AuthNotifier>(
+            sessionStorageProvider(), apiClientProvider(),
+            AuthState{.status = m_overrides.initialStatus.value_or(AuthStatus::initial)});
         m_auth->build();
         // What the user left unsent, recordings included, goes with the session.
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,

@@ -22,7 +22,7 @@ private slots:
     }
 
     void buildStartsFromTheGivenStatusOnly() {
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         const auto state = notifier.build();
         QCOMPARE(state, AuthState{.status = AuthStatus::authenticated});
         QCOMPARE(state.mode, AuthMode::login);
@@ -50,7 +50,7 @@ private slots:
     void logoutFromAnyStateSignsOutAndClearsEverything() {
         m_store->setEntry("access_token", "a");
         m_store->setEntry("unknown_key", "x");
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         QSignalSpy changes(&notifier, &AuthNotifier::stateChanged);
         await(notifier.logout());
@@ -61,7 +61,7 @@ private slots:
     }
 
     void logoutPassesStoreErrorsOn() {
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         m_store->setFailing(true);
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(notifier.logout()));
@@ -70,7 +70,7 @@ private slots:
 
     void signOutEventsArriveQueuedAndEachSignsOut() {
         m_store->setEntry("access_token", "a");
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         notifier.build(); // a second build must not listen twice
         QSignalSpy changes(&notifier, &AuthNotifier::stateChanged);
@@ -84,7 +84,7 @@ private slots:
     }
 
     void signOutEventStillSignsOutWhenTheStoreFails() {
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         m_store->setFailing(true);
         QSignalSpy changes(&notifier, &AuthNotifier::stateChanged);
