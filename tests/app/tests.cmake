@@ -27,3 +27,4 @@ olvista_add_test(test_two_panes app/test_two_panes.cpp support/app_fixture.h)
 target_link_libraries(test_two_panes PRIVATE olvista_server_test_support)
 # Outside text in every view that shows it, against a scripted server.
 olvista_add_test(test_outside_text app/test_outside_text.cpp support/app_fixture.h)
+olvista_add_test(test_translated_texts app/test_translated_texts.cpp)
