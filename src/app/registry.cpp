@@ -58,7 +58,8 @@ ApiClient &Registry::apiClient() {
 AuthNotifier &Registry::auth() {
     if (!m_auth) {
         m_auth = std::make_unique<AuthNotifier>(
-            sessionStorage(), apiClient(), m_overrides.initialStatus.value_or(AuthStatus::initial));
+            sessionStorage(), apiClient(),
+            AuthState{.status = m_overrides.initialStatus.value_or(AuthStatus::initial)});
         m_auth->build();
         connect(&httpClient(), &HttpClient::sessionRefused, m_auth.get(),
                 [auth = m_auth.get()] { runDetached(auth, auth->logoutRefused(), logView()); });

@@ -1,10 +1,9 @@
 #include "core/json.h"
-#include "features/auth/app_fixture.h"
 #include "features/auth/login_view_model.h"
+#include "support/app_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QFontMetricsF>
-#include <QQmlComponent>
 #include <QTcpServer>
 #include <functional>
 
@@ -222,12 +221,11 @@ private slots:
 
         // The same text set as markup does fetch its image: once that fetch has come, none
         // made by the labels above could still be on its way unseen.
-        QQmlComponent component(app.app.engine());
-        component.setData("import QtQuick\nText { textFormat: Text.StyledText }", QUrl());
-        std::unique_ptr<QObject> markup(component.createWithInitialProperties(
+        QmlScene markup(*app.app.engine());
+        QVERIFY(markup.load(
+            "import QtQuick\nText { textFormat: Text.StyledText }",
             {{QStringLiteral("text"), outside},
              {QStringLiteral("parent"), QVariant::fromValue(app.window->contentItem())}}));
-        QVERIFY(markup);
         QTRY_VERIFY_WITH_TIMEOUT(watch.connections() > 0, 10000);
         QCOMPARE(watch.connections(), 1);
     }

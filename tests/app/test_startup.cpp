@@ -5,12 +5,12 @@
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "support/await.h"
+#include "support/qml_fixture.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -36,11 +36,10 @@ private slots:
         // Loaded by the start itself, from the executable.
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
         QCOMPARE(iconFontFamily(), QStringLiteral("Material Icons"));
-        QQmlComponent component(app.engine());
-        component.setData("import Olvista.Core\nAppIcon { name: \"arrow_back\"; size: 24 }",
-                          QUrl());
-        const std::unique_ptr<QObject> icon(component.create());
-        QVERIFY2(icon, qPrintable(component.errorString()));
+        QmlScene scene(*app.engine());
+        QVERIFY2(scene.load("import Olvista.Core\nAppIcon { name: \"arrow_back\"; size: 24 }"),
+                 qPrintable(scene.errors()));
+        QObject *icon = scene.root();
         QCOMPARE(QFontInfo(icon->property("font").value<QFont>()).family(), iconFontFamily());
         // The ligature draws one icon-sized glyph, not the icon's name as a word.
         QVERIFY(icon->property("implicitWidth").toReal() <= 30);

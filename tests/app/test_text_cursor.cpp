@@ -1,4 +1,4 @@
-#include "features/auth/app_fixture.h"
+#include "support/app_fixture.h"
 
 // The caret of a focused field blinks while the user works in it, then rests shown and still,
 // so that a window left alone redraws nothing.

@@ -1,10 +1,5 @@
 #include "core/theme.h"
-
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include "support/qml_fixture.h"
 
 class ThemeTest : public QObject {
     Q_OBJECT
@@ -22,10 +17,8 @@ private slots:
     }
 
     void textFieldBorderFollowsFocus() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        QmlScene scene;
+        QVERIFY2(scene.load(R"(
             import QtQuick
             import QtQuick.Controls
             import Olvista.Core
@@ -35,14 +28,10 @@ private slots:
                     AppTextField { objectName: "first"; label: "Email" }
                     AppTextField { objectName: "second"; label: "Name" }
                 }
-            })",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *first = window->findChild<QQuickItem *>("first");
-        auto *second = window->findChild<QQuickItem *>("second");
+            })"),
+                 qPrintable(scene.errors()));
+        auto *first = scene.find<QQuickItem>("first");
+        auto *second = scene.find<QQuickItem>("second");
         const auto background = [](QQuickItem *field) {
             return field->findChild<QQuickItem *>("fieldBackground");
         };
@@ -60,20 +49,16 @@ private slots:
     }
 
     void noticeShowsForItsTimeAndTheNewestWins() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        QmlScene scene;
+        QVERIFY2(scene.load(R"(
             import QtQuick
             import Olvista.Core
             Item {
                 width: 300; height: 200
                 TransientNotice { objectName: "notice"; duration: 1000 }
-            })",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *notice = root->findChild<QObject *>("notice");
+            })"),
+                 qPrintable(scene.errors()));
+        auto *notice = scene.find("notice");
         QVERIFY(!notice->property("shown").toBool());
         QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, QVariant(QString("first"))));
         QTest::qWait(600);

@@ -1,6 +1,6 @@
-#include "features/auth/app_fixture.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_view_model.h"
+#include "support/app_fixture.h"
 #include "test_server.h"
 
 #include <QAccessible>
@@ -55,9 +55,7 @@ struct PanesApp {
         return QTest::qWaitFor([&] { return app.window->width() == width; });
     }
 
-    QQuickItem *find(const char *name) const {
-        return AppFixture::findIn(app.window->contentItem(), QLatin1String(name));
-    }
+    QQuickItem *find(const char *name) const { return app.findInWindow(name); }
     QQuickItem *list() const { return find("chatList"); }
     QQuickItem *listPage() const {
         auto *item = list();

@@ -15,7 +15,7 @@ olvista_add_test(test_sign_out_watch app/test_sign_out_watch.cpp)
 olvista_add_test(test_app_identity app/test_app_identity.cpp)
 olvista_add_test(test_window_placement app/test_window_placement.cpp)
 olvista_add_test(test_single_instance app/test_single_instance.cpp)
-olvista_add_test(test_text_cursor app/test_text_cursor.cpp features/auth/app_fixture.h)
+olvista_add_test(test_text_cursor app/test_text_cursor.cpp support/app_fixture.h)
 
 # Two starts of the real client on a virtual display show one window.
 add_test(NAME single_instance_window
@@ -23,7 +23,8 @@ add_test(NAME single_instance_window
 set_tests_properties(single_instance_window PROPERTIES TIMEOUT 120)
 olvista_add_test(test_pane_layout app/test_pane_layout.cpp)
 # The whole program against the reference server, in a narrow and a wide window.
-olvista_add_test(test_two_panes app/test_two_panes.cpp features/auth/app_fixture.h)
+olvista_add_test(test_two_panes app/test_two_panes.cpp support/app_fixture.h)
 target_link_libraries(test_two_panes PRIVATE olvista_server_test_support)
 # Outside text in every view that shows it, against a scripted server.
-olvista_add_test(test_outside_text app/test_outside_text.cpp features/auth/app_fixture.h)
+olvista_add_test(test_outside_text app/test_outside_text.cpp support/app_fixture.h)
+olvista_add_test(test_translated_texts app/test_translated_texts.cpp)

@@ -1,5 +1,7 @@
 #include "core/http/api_client.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 using Query = QList<std::pair<QString, QString>>;
@@ -20,7 +22,8 @@ std::optional<HttpRequest> chatRequest(const char *method, const QString &chatId
 
 void requireUsable(const std::optional<HttpRequest> &request) {
     if (!request) {
-        throw RequestError{RequestErrorKind::other, QStringLiteral("Not a usable chat id"),
+        throw RequestError{RequestErrorKind::other,
+                           QCoreApplication::translate("ApiClient", "Not a usable chat id"),
                            std::nullopt};
     }
 }

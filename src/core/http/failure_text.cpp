@@ -55,7 +55,8 @@ QString requestFailureText(const RequestError &error) {
     case RequestErrorKind::other:
         break;
     }
-    return QStringLiteral("DETAIL (") + toString(error.kind) + QLatin1String("): ") + message;
+    return QCoreApplication::translate("Failure", "DETAIL (%1): %2")
+        .arg(toString(error.kind), message);
 }
 
 QString failureText(const std::exception &error) {

@@ -5,6 +5,7 @@
 #include "core/storage/session_storage.h"
 #include "core/waiter_queue.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
@@ -104,15 +105,15 @@ RequestErrorKind kindOf(QNetworkReply::NetworkError error, Phase phase) {
 HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeouts timeouts) {
     if (clock.expired) {
         if (clock.phase == Phase::receiving) {
-            throw RequestError{
-                RequestErrorKind::receiveTimeout,
-                QStringLiteral("No answer within %1 ms").arg(timeouts.receive.count()),
-                std::nullopt};
+            throw RequestError{RequestErrorKind::receiveTimeout,
+                               QCoreApplication::translate("HttpClient", "No answer within %1 ms")
+                                   .arg(timeouts.receive.count()),
+                               std::nullopt};
         }
-        throw RequestError{
-            RequestErrorKind::connectTimeout,
-            QStringLiteral("No connection within %1 ms").arg(timeouts.connect.count()),
-            std::nullopt};
+        throw RequestError{RequestErrorKind::connectTimeout,
+                           QCoreApplication::translate("HttpClient", "No connection within %1 ms")
+                               .arg(timeouts.connect.count()),
+                           std::nullopt};
     }
     const auto error = reply.error();
     const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -120,24 +121,30 @@ HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeou
     if (error != QNetworkReply::NoError && (error < 100 || !status.isValid()))
         throw RequestError{kindOf(error, clock.phase), reply.errorString(), std::nullopt};
     if (!status.isValid()) {
-        throw RequestError{RequestErrorKind::other, QStringLiteral("The answer carried no status"),
-                           std::nullopt};
+        throw RequestError{
+            RequestErrorKind::other,
+            QCoreApplication::translate("HttpClient", "The answer carried no status"),
+            std::nullopt};
     }
     const int code = status.toInt();
     const auto bytes = reply.readAll();
     const auto body = decodeBody(bytes);
     if (code < 200 || code > 299) {
         // A refusal that is not JSON (a proxy's page, say) keeps its text so callers can show it.
-        const auto message = error != QNetworkReply::NoError
-                                 ? reply.errorString()
-                                 : QStringLiteral("The server answered with status %1").arg(code);
+        const auto message =
+            error != QNetworkReply::NoError
+                ? reply.errorString()
+                : QCoreApplication::translate("HttpClient", "The server answered with status %1")
+                      .arg(code);
         throw RequestError{
             RequestErrorKind::badStatus, message,
             HttpResponse{code, body.value_or(Json(QString::fromUtf8(bytes).toStdString()))}};
     }
     if (!body) {
-        throw RequestError{RequestErrorKind::other, QStringLiteral("The answer is not valid JSON"),
-                           std::nullopt};
+        throw RequestError{
+            RequestErrorKind::other,
+            QCoreApplication::translate("HttpClient", "The answer is not valid JSON"),
+            std::nullopt};
     }
     return HttpResponse{code, *body};
 }
@@ -237,8 +244,8 @@ void HttpClient::throwIfGone(const QPointer<HttpClient> &self) {
     // Read once: the optimiser cannot see that two reads of a QPointer agree.
     const HttpClient *client = self.data();
     if (!client || client->m_closing) {
-        throw RequestError{RequestErrorKind::cancelled,
-                           QStringLiteral("The HTTP client was closed"), std::nullopt};
+        throw RequestError{RequestErrorKind::cancelled, tr("The HTTP client was closed"),
+                           std::nullopt};
     }
 }
 

@@ -27,14 +27,14 @@ AuthAction abandoned() {
 
 } // namespace
 
-AuthNotifier::AuthNotifier(SessionStorage &storage, ApiClient &api, AuthStatus initial,
+AuthNotifier::AuthNotifier(SessionStorage &storage, ApiClient &api, AuthState initial,
                            QObject *parent)
-    : QObject(parent), m_storage(storage), m_api(api), m_initial(initial) {}
+    : QObject(parent), m_storage(storage), m_api(api), m_initial(std::move(initial)) {}
 
 AuthNotifier::~AuthNotifier() = default;
 
 AuthState AuthNotifier::build() {
-    m_state = AuthState{.status = m_initial};
+    m_state = m_initial;
     return m_state;
 }
 
@@ -63,7 +63,7 @@ QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) 
     try {
         answer = co_await m_api.requestCode(email, serverText(mode));
     } catch (const RequestError &error) {
-        co_return AuthAction::failure(errorMessage(error));
+        co_return AuthAction::failure(requestFailureText(error));
     }
     auto read = readCodeRequestAnswer(answer);
     if (!read)
@@ -91,7 +91,7 @@ QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
     try {
         answer = co_await m_api.verifyCode(*m_state.email, code);
     } catch (const RequestError &error) {
-        co_return AuthAction::failure(errorMessage(error));
+        co_return AuthAction::failure(requestFailureText(error));
     }
     if (!self)
         co_return abandoned();
@@ -143,15 +143,11 @@ QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) 
     try {
         answer = co_await m_api.addUsername(std::move(username));
     } catch (const RequestError &error) {
-        co_return errorMessage(error);
+        co_return requestFailureText(error);
     }
     if (usernameAdded(answer))
         co_return std::nullopt;
     co_return QCoreApplication::translate("AuthNotifier", "Could not add username");
-}
-
-QString AuthNotifier::errorMessage(const RequestError &error) {
-    return requestFailureText(error);
 }
 
 void AuthNotifier::replaceState(AuthState next) {

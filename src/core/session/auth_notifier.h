@@ -8,14 +8,14 @@
 
 class SessionStorage;
 class ApiClient;
-struct RequestError;
 
 // Owns the authentication state; replaces it whole and reports every replacement.
 class AuthNotifier : public QObject {
     Q_OBJECT
 
 public:
-    AuthNotifier(SessionStorage &storage, ApiClient &api, AuthStatus initial = AuthStatus::initial,
+    // `initial` is the state `build` starts from.
+    AuthNotifier(SessionStorage &storage, ApiClient &api, AuthState initial = {},
                  QObject *parent = nullptr);
     ~AuthNotifier() override;
 
@@ -44,13 +44,10 @@ signals:
     void stateChanged(const AuthState &previous, const AuthState &next);
 
 private:
-    friend class AuthActionsTest;
-
-    static QString errorMessage(const RequestError &error);
     void replaceState(AuthState next);
 
     SessionStorage &m_storage;
     ApiClient &m_api;
-    AuthStatus m_initial;
+    AuthState m_initial;
     AuthState m_state;
 };

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <memory>
@@ -24,7 +25,8 @@ template <typename Job> QCoro::Task<void> run(Job &job) {
 }
 
 SecureStoreError failure(const QKeychain::Job &job) {
-    return SecureStoreError(QStringLiteral("keychain: ") + job.errorString());
+    return SecureStoreError(
+        QCoreApplication::translate("KeychainStore", "keychain: %1").arg(job.errorString()));
 }
 
 // Only a JSON object of texts holding an access token is what an earlier version wrote; on

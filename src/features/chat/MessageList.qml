@@ -6,8 +6,8 @@ import Olvista.Core
 import Olvista.Chat
 
 // The messages drawn newest at the bottom. `offset` is the distance from the newest end;
-// every change of it goes to the view model, which follows new messages and pages in older
-// ones from it.
+// every change of it, and of the rows' height, goes to the view model, which follows new
+// messages and pages in older ones from it.
 ListView {
     id: list
 
@@ -43,8 +43,28 @@ ListView {
     reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
-    // Read from contentY itself: the `offset` binding may not have caught up yet.
-    onContentYChanged: if (visible) viewModel.listScrolled(newestContentY - contentY, maxExtent)
+    // Reads the geometry itself: the bindings above may not have caught up yet.
+    function reportPosition() {
+        if (!visible)
+            return
+        viewModel.listScrolled(originY + contentHeight + bottomMargin - height - contentY,
+                               Math.max(0, contentHeight + topMargin + bottomMargin - height))
+    }
+
+    onContentYChanged: reportPosition()
+    // Rows that do not fill the view leave nothing to scroll: the view model hears of every
+    // change of the rows' height too, so a short list still pages in older messages.
+    onContentHeightChanged: settledReport.restart()
+    onHeightChanged: settledReport.restart()
+    onVisibleChanged: settledReport.restart()
+
+    // Once the layout has settled, so that the origin has moved with the height.
+    Timer {
+        id: settledReport
+
+        interval: 0
+        onTriggered: list.reportPosition()
+    }
 
     NumberAnimation {
         id: toNewest

@@ -130,7 +130,7 @@ QCoro::Task<void> ChatController::loadInitial() {
     } else {
         replaceState(m_state.copyWith({.messages = withOutbox({}),
                                        .initialLoading = false,
-                                       .error = QStringLiteral("Could not load messages")}));
+                                       .error = tr("Could not load messages")}));
     }
 }
 

@@ -173,7 +173,7 @@ QCoro::Task<ChatMessage> ChatOutbox::post(OutgoingMessage message,
         QPointer self(this);
         url = textOr(co_await m_api.uploadMedia(message.recording->path()), "url");
         if (!self)
-            throw RequestError{RequestErrorKind::cancelled, QStringLiteral("The outbox was closed"),
+            throw RequestError{RequestErrorKind::cancelled, tr("The outbox was closed"),
                                std::nullopt};
         if (url.isEmpty())
             throw std::runtime_error("the upload's answer names no media url");

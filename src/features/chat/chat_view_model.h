@@ -105,7 +105,8 @@ public:
     // Back to the view below.
     Q_INVOKABLE void back();
     Q_INVOKABLE void showAttachmentNotice();
-    // Every change of the list's scroll offset, measured from the newest end.
+    // Every change of the list's scroll offset, measured from the newest end, or of how far it
+    // can scroll. A list whose rows do not fill the view is at its oldest end as well.
     Q_INVOKABLE void listScrolled(qreal offset, qreal maxExtent);
 
     Q_INVOKABLE void toggleRecording();

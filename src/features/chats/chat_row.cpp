@@ -1,5 +1,6 @@
 #include "features/chats/chat_row.h"
 
+#include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -13,8 +14,9 @@ ChatRow chatRowFrom(const Json &record) {
     row.id = textOr(record, "id");
     row.kind = textOr(record, "type", directKind);
     // An empty name still counts: only an absent or null member passes to the next choice.
-    row.title = optionalText(record, "participant_name")
-                    .value_or(textOr(record, "title", QStringLiteral("Chat")));
+    row.title =
+        optionalText(record, "participant_name")
+            .value_or(textOr(record, "title", QCoreApplication::translate("ChatRow", "Chat")));
     row.avatarLetter = avatarLetter(row.title);
     row.preview = textOr(record, "last_message");
     row.owned = row.kind != directKind && textOr(record, "my_role") == QLatin1String("owner");

@@ -98,7 +98,7 @@ QCoro::Task<void> ChatsListViewModel::createGroupOrChannel(QString kind) {
         if (userId)
             memberIds.append(*userId);
         else
-            emit messageShown(tr("Could not find member: ") + member);
+            emit messageShown(tr("Could not find member: %1").arg(member));
     }
     auto creation = createAndOpen(memberIds, kind,
                                   title.isEmpty() ? std::nullopt : std::optional<QString>(title));

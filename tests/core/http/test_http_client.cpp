@@ -314,7 +314,7 @@ private slots:
         QFETCH(bool, forced);
         HttpFixture fixture;
         fixture.signIn();
-        AuthNotifier auth(fixture.storage, fixture.api, AuthStatus::authenticated);
+        AuthNotifier auth(fixture.storage, fixture.api, {.status = AuthStatus::authenticated});
         auth.build();
         fixture.server.script("GET", "/x", acceptsFreshToken());
         fixture.server.script("POST", refreshPath,

@@ -21,7 +21,7 @@ private slots:
     }
 
     void buildStartsFromTheGivenStatusOnly() {
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         const auto state = notifier.build();
         QCOMPARE(state, AuthState{.status = AuthStatus::authenticated});
         QCOMPARE(state.mode, AuthMode::login);
@@ -49,7 +49,7 @@ private slots:
     void logoutFromAnyStateSignsOutAndClearsEverything() {
         m_store->setEntry("access_token", "a");
         m_store->setEntry("unknown_key", "x");
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         QSignalSpy changes(&notifier, &AuthNotifier::stateChanged);
         await(notifier.logout());
@@ -60,7 +60,7 @@ private slots:
     }
 
     void logoutPassesStoreErrorsOn() {
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         m_store->setFailing(true);
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(notifier.logout()));
@@ -75,7 +75,7 @@ private slots:
     void refusedSessionSignsOutEvenWhenTheStoreFails() {
         QFETCH(bool, storeFails);
         m_store->setEntry("access_token", "a");
-        AuthNotifier notifier(*m_storage, *api(), AuthStatus::authenticated);
+        AuthNotifier notifier(*m_storage, *api(), {.status = AuthStatus::authenticated});
         notifier.build();
         m_store->setFailing(storeFails);
         QSignalSpy changes(&notifier, &AuthNotifier::stateChanged);

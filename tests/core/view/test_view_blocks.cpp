@@ -2,12 +2,9 @@
 #include "core/storage/secure_store.h"
 #include "core/view/busy_action.h"
 #include "core/view/set_if_changed.h"
+#include "support/qml_fixture.h"
 
 #include <QCoro/QCoroTimer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -116,10 +113,8 @@ private slots:
     }
 
     void enterAndReturnActivateOncePerPress() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        QmlScene scene;
+        QVERIFY2(scene.load(R"(
             import QtQuick
             import Olvista.Core
             Window {
@@ -131,11 +126,10 @@ private slots:
                     focus: true
                     EnterKey.onActivated: activations++
                 }
-            })",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+            })"),
+                 qPrintable(scene.errors()));
+        auto *window = scene.window();
+        auto *root = scene.root();
         auto *target = root->property("target").value<QQuickItem *>();
         target->forceActiveFocus();
         QTRY_VERIFY(target->hasActiveFocus());

@@ -1,4 +1,5 @@
 #include "auth_fixture.h"
+#include "core/http/failure_text.h"
 #include "core/http/request_error.h"
 
 #include <QRegularExpression>
@@ -160,7 +161,7 @@ private slots:
     void errorMessageRules() {
         QFETCH(RequestError, error);
         QFETCH(QString, message);
-        QCOMPARE(AuthNotifier::errorMessage(error), message);
+        QCOMPARE(requestFailureText(error), message);
     }
 
     void verificationChoosesTheRoute_data() {
@@ -327,9 +328,10 @@ private slots:
                                  .anonPhone = "+888",
                                  .username = "old",
                                  .isAdmin = true};
-        f.auth.replaceState(signedIn);
+        AuthNotifier auth(f.storage, f.api, signedIn);
+        auth.build();
 
-        await(f.auth.completeProfile(3, "Ann Lee", "ann_lee"));
+        await(auth.completeProfile(3, "Ann Lee", "ann_lee"));
 
         if (reachable) {
             QCOMPARE(f.server.received().last().body,
@@ -343,7 +345,7 @@ private slots:
         QCOMPARE(f.entry("username"), QString("ann_lee"));
         QCOMPARE(f.entry("avatar_index"), QString("3"));
         QCOMPARE(f.entry("profile_setup_done"), QString("true"));
-        QCOMPARE(f.auth.state(),
+        QCOMPARE(auth.state(),
                  signedIn.copyWith({.codeSentTo = std::nullopt, .username = QString("ann_lee")}));
     }
 

@@ -1,6 +1,6 @@
-#include "app_fixture.h"
 #include "auth_fixture.h"
 #include "features/auth/code_view_model.h"
+#include "support/app_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "app_fixture.h"
 #include "core/http/api_client.h"
 #include "core/logging.h"
 #include "core/ws_client.h"
+#include "support/app_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "chat_fixture.h"
-#include "features/auth/app_fixture.h"
 #include "features/chat/chat_view_model.h"
 #include "features/chat/recording_file.h"
 #include "features/chat/voice_player.h"
 #include "recording_wait.h"
+#include "support/app_fixture.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace {
 
@@ -24,19 +25,25 @@ struct ChatView {
         http.script("PUT", "/chats/c1/read", [](const auto &) { return answer(Json::object()); });
     }
 
-    bool open(const Json &page, const Json &chat = Json{{"type", "direct"}}) {
-        http.script("GET", "/chats/c1/messages", {answer(page)});
+    // Older pages are answered with `page` too unless `older` is given.
+    bool open(const Json &page, const Json &chat = Json{{"type", "direct"}},
+              QList<ScriptedHttpServer::Answer> older = {}) {
+        scriptPages(http, {answer(page)}, older.isEmpty() ? QList{answer(page)} : older);
         http.script("GET", "/chats/c1", {answer(chat)});
         if (!app.start())
             return false;
         app.router().push(QStringLiteral("/chat/c1"));
         // Subscribed, and caught up with what came meanwhile.
         return QTest::qWaitFor(
-            [this] {
-                return ws.frames().size() == 1 && list() &&
-                       http.calls("GET", "/chats/c1/messages") == 2;
-            },
-            kWaitMs);
+            [this] { return ws.frames().size() == 1 && list() && pageCalls(false) == 2; }, kWaitMs);
+    }
+
+    // The requests for the newest page (the first load and the catch-up) or for older ones.
+    int pageCalls(bool older) const {
+        const auto pages = http.received("GET", "/chats/c1/messages");
+        return int(std::count_if(pages.begin(), pages.end(), [older](const auto &request) {
+            return request.query.startsWith("before=") == older;
+        }));
     }
 
     QQuickItem *list() const { return app.find("messageList"); }
@@ -117,14 +124,28 @@ private slots:
                 .toString("HH:mm"));
     }
 
-    void aShortListCannotScrollAndKeepsItsSpinner() {
+    // A list that does not fill the view asks for the older page at once, as scrolling to its
+    // top would: the spinner above the first message goes with the answer that nothing older
+    // exists, and a page that brings nothing is not asked for again at once.
+    void aShortListAsksForOlderMessagesOnce_data() {
+        QTest::addColumn<int>("olderStatus");
+        QTest::addColumn<bool>("spinnerStays");
+        QTest::newRow("nothing older") << 200 << false;
+        QTest::newRow("the older page failed") << 500 << true;
+    }
+    void aShortListAsksForOlderMessagesOnce() {
+        QFETCH(int, olderStatus);
+        QFETCH(bool, spinnerStays);
         ChatView view;
-        QVERIFY(view.open(pageJson(3)));
-        QTRY_COMPARE_WITH_TIMEOUT(view.rows(), 3, kWaitMs);
-        QVERIFY(!view.all("olderSpinner").isEmpty());
+        const Json older = olderStatus == 200 ? Json::array() : Json::object();
+        QVERIFY(view.open(pageJson(3), Json{{"type", "direct"}}, {answer(older, olderStatus)}));
+        QTRY_COMPARE_WITH_TIMEOUT(view.pageCalls(true), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view.all("olderSpinner").isEmpty(), !spinnerStays, kWaitMs);
         QTest::keyClick(view.app.window, Qt::Key_PageUp);
-        QTest::qWait(100);
-        QCOMPARE(view.http.calls("GET", "/chats/c1/messages"), 2);
+        QTest::qWait(300);
+        QCOMPARE(view.pageCalls(true), 1);
+        QCOMPARE(view.all("olderSpinner").isEmpty(), !spinnerStays);
+        QCOMPARE(view.rows(), 3);
         QCOMPARE(view.offset(), 0.0);
     }
 
@@ -176,9 +197,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 40, kWaitMs);
 
         // Page Up all the way reaches the oldest end, which asks for the older page.
-        for (int i = 0; i < 20 && view.http.calls("GET", "/chats/c1/messages") < 3; ++i)
+        for (int i = 0; i < 20 && view.pageCalls(true) < 1; ++i)
             QTest::keyClick(view.app.window, Qt::Key_PageUp);
-        QTRY_COMPARE_WITH_TIMEOUT(view.http.calls("GET", "/chats/c1/messages"), 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view.pageCalls(true), 1, kWaitMs);
         QTest::keyClick(view.app.window, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(view.offset() <= 0.5, kWaitMs);
     }

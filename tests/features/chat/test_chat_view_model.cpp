@@ -245,6 +245,31 @@ private slots:
         QVERIFY(pages.last().query.startsWith("before="));
     }
 
+    // Rows that do not fill the view put the list at its oldest end: it asks for the older page
+    // as scrolling there would, again while it still does not fill, and not once none is left.
+    void aListThatDoesNotFillTheViewPagesInOlderMessages() {
+        ChatScreenFixture f;
+        scriptPages(f.http, {answer(pageJson(3, 100))},
+                    {answer(pageJson(50, 40)), answer(Json::array())});
+        f.http.script("GET", "/chats/c1", {answer(Json{{"type", "direct"}})});
+        auto *screen = f.push();
+        // The first page and the catch-up after the subscription.
+        QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1/messages"), 2, kWaitMs);
+
+        screen->listScrolled(0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->controller().state().messages.size(), 53, kWaitMs);
+        QVERIFY(screen->hasMore());
+        QVERIFY(screen->atNewest());
+        screen->listScrolled(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->hasMore(), kWaitMs);
+        screen->listScrolled(0, 0);
+        QTest::qWait(50);
+        const auto pages = f.http.received("GET", "/chats/c1/messages");
+        QCOMPARE(pages.size(), 4);
+        QVERIFY(pages[2].query.startsWith("before=") && pages[3].query.startsWith("before="));
+        QCOMPARE(screen->controller().state().messages.size(), 53);
+    }
+
     // At the oldest end the list cannot scroll to ask again: a failed page is asked for again
     // while the list stays there, and not once it has left.
     void aFailedOlderPageIsAskedForAgainAtTheOldestEnd_data() {

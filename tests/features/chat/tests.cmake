@@ -8,7 +8,7 @@ olvista_add_test(test_chat_format features/chat/test_chat_format.cpp)
 olvista_add_test(test_chat_view_model features/chat/test_chat_view_model.cpp features/chat/chat_fixture.h
     features/chat/chat_view_model_fixture.h features/chat/message_rows.h)
 olvista_add_test(test_chat_screen_view features/chat/test_chat_screen_view.cpp
-    features/chat/chat_fixture.h features/chat/recording_wait.h features/auth/app_fixture.h)
+    features/chat/chat_fixture.h features/chat/recording_wait.h support/app_fixture.h)
 # Records from the fake microphone of scripts/session-services.sh; skipped without it.
 olvista_add_test(test_voice_recording features/chat/test_voice_recording.cpp
     features/chat/chat_fixture.h features/chat/chat_view_model_fixture.h

@@ -1,4 +1,4 @@
-#include "features/auth/app_fixture.h"
+#include "support/app_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QUrlQuery>
@@ -19,15 +19,11 @@ struct SignedInApp : AppFixture {
         store->setEntry(QStringLiteral("refresh_token"), QStringLiteral("refresh-1"));
     }
 
-    // Items of the sheet and dialogs, which live above the view.
-    QQuickItem *findAbove(const char *name) const {
-        return findIn(window->contentItem(), QLatin1String(name));
-    }
     // The popup around a sheet or dialog item, once it is open; null if it does not open.
     QObject *openedPopup(const char *name) const {
         QObject *popup = nullptr;
         const bool opened = QTest::qWaitFor([&] {
-            auto *item = findAbove(name);
+            auto *item = findInWindow(name);
             while (item && !item->parent()->inherits("QQuickPopup"))
                 item = item->parentItem();
             popup = item ? item->parent() : nullptr;
@@ -281,14 +277,14 @@ private slots:
         for (const auto &kind : kinds) {
             app.click(app.find("addButton"));
             QVERIFY(app.openedPopup(kind.choice));
-            app.click(app.findAbove(kind.choice));
+            app.click(app.findInWindow(kind.choice));
             auto *dialog = app.openedPopup("titleField");
             QVERIFY(dialog);
             QCOMPARE(dialog->property("title").toString(), QString(kind.title));
-            auto *titleField = app.findAbove("titleField");
+            auto *titleField = app.findInWindow("titleField");
             QCOMPARE(titleField->property("label").toString(), QString(kind.label));
             QCOMPARE(titleField->property("hint").toString(), QString(kind.hint));
-            QCOMPARE(text(app.findAbove("groupHelp")), QString(kind.help));
+            QCOMPARE(text(app.findInWindow("groupHelp")), QString(kind.help));
             QCOMPARE(app.focusedName(), QString(kind.label));
             // Every run starts empty, and the title stops at 40 characters.
             QCOMPARE(titleField->property("text").toString(), QString());

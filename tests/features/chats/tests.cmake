@@ -5,7 +5,7 @@ olvista_add_test(test_chats_list_view_model features/chats/test_chats_list_view_
 olvista_add_test(test_new_chat_flows features/chats/test_new_chat_flows.cpp
     features/chats/chats_fixture.h)
 olvista_add_test(test_chats_list_view features/chats/test_chats_list_view.cpp
-    features/auth/app_fixture.h)
+    support/app_fixture.h)
 # Against the reference server.
 olvista_add_test(test_chats_end_to_end features/chats/test_chats_end_to_end.cpp
     features/chats/chats_fixture.h)

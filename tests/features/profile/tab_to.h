@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/app_fixture.h"
+#include "support/app_fixture.h"
 
 // Presses Tab until the control with that accessible name has the keyboard; false when Tab
 // goes round without reaching it.

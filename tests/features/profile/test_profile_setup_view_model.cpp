@@ -1,6 +1,6 @@
-#include "features/auth/app_fixture.h"
 #include "features/auth/auth_fixture.h"
 #include "features/profile/profile_setup_view_model.h"
+#include "support/app_fixture.h"
 
 #include <QSignalSpy>
 

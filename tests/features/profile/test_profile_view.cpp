@@ -1,5 +1,5 @@
-#include "features/auth/app_fixture.h"
 #include "features/profile/profile_view_model.h"
+#include "support/app_fixture.h"
 #include "support/scripted_http_server.h"
 #include "tab_to.h"
 

@@ -6,20 +6,15 @@
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "support/await.h"
+#include "support/qml_fixture.h"
 
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQmlProperty>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTest>
-#include <functional>
 #include <memory>
 
 // The whole program over a memory store, talking to the server at `baseUrl`, its window shown
 // and active so that keys reach the focused control.
-struct AppFixture {
+struct AppFixture : QmlItems {
     explicit AppFixture(QUrl baseUrl) : baseUrl(std::move(baseUrl)) {
         // A view's script error or a part of it that cannot be created is only a warning; in a
         // test it is a failure.
@@ -52,6 +47,10 @@ struct AppFixture {
         auto *current = view();
         return current ? findIn(current, QLatin1String(name)) : nullptr;
     }
+    // An item anywhere in the window by its object name: sheets and dialogs above the view too.
+    QQuickItem *findInWindow(const char *name) const {
+        return findIn(window->contentItem(), QLatin1String(name));
+    }
     // The text field inside a form field.
     QQuickItem *field(const char *name) const {
         auto *formField = find(name);
@@ -74,12 +73,6 @@ struct AppFixture {
         return focused ? accessibleName(focused) : QString();
     }
 
-    static QString accessibleName(QQuickItem *item) {
-        return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item))
-            .read()
-            .toString();
-    }
-
     // The controls of the current view that Tab can reach but that have no accessible name.
     QStringList unnamedControls() const {
         QStringList unnamed;
@@ -88,52 +81,6 @@ struct AppFixture {
                 unnamed.append(QString::fromLatin1(item->metaObject()->className()));
         });
         return unnamed;
-    }
-
-    template <typename F> static void visit(QQuickItem *item, const F &function) {
-        function(item);
-        for (auto *child : item->childItems())
-            visit(child, function);
-    }
-
-    // What would keep the window redrawing on its own: spinners shown and running, repeating
-    // timers and running animations, among the items and the objects they hold. Each is named
-    // by its type and object name.
-    static QStringList runningAnimations(QQuickItem *root) {
-        QStringList running;
-        const auto describe = [](QObject *object) {
-            return QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ') +
-                   object->objectName();
-        };
-        const std::function<void(QObject *)> visitObject = [&](QObject *object) {
-            const bool timer = object->inherits("QQmlTimer") && object->property("repeat").toBool();
-            const bool animation = object->inherits("QQuickAbstractAnimation");
-            if ((timer || animation) && object->property("running").toBool())
-                running.append(describe(object));
-            for (auto *child : object->children()) {
-                if (!qobject_cast<QQuickItem *>(child))
-                    visitObject(child);
-            }
-        };
-        visit(root, [&](QQuickItem *item) {
-            if (item->inherits("QQuickBusyIndicator") && item->isVisible() &&
-                item->property("running").toBool())
-                running.append(describe(item));
-            for (auto *child : item->children()) {
-                if (!qobject_cast<QQuickItem *>(child))
-                    visitObject(child);
-            }
-        });
-        return running;
-    }
-
-    static QQuickItem *findIn(QQuickItem *root, const QString &name) {
-        QQuickItem *found = nullptr;
-        visit(root, [&](QQuickItem *item) {
-            if (!found && item->objectName() == name)
-                found = item;
-        });
-        return found;
     }
 
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
