@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 
 AppPage {
@@ -9,7 +8,7 @@ AppPage {
 
     header: AppTitleBar { title: qsTr("Page Not Found") }
 
-    Label {
+    AppLabel {
         anchors.centerIn: parent
         width: page.width - 48
         horizontalAlignment: Text.AlignHCenter

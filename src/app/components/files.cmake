@@ -20,4 +20,12 @@ qt_target_qml_sources(olvista_lib QML_FILES
     app/components/AppDialog.qml
     app/components/CenteredMessage.qml
     app/components/OutsideLabel.qml
+    app/components/AppLabel.qml
+    app/components/AppToolTip.qml
+    app/components/AppToolBar.qml
+    app/components/AppItemDelegate.qml
+    app/components/AppScrollBar.qml
+    app/components/AppScrollView.qml
+    app/components/AppTextArea.qml
+    app/components/OutlinedButton.qml
 )

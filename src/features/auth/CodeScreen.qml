@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista
 
@@ -33,7 +33,7 @@ AppPage {
         contentWidth: width
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column
@@ -50,7 +50,7 @@ AppPage {
                 size: 56
                 color: Theme.current.primary
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: qsTr("We sent a 6-digit code to")
@@ -69,12 +69,12 @@ AppPage {
                 font.pixelSize: Theme.type.titleMedium
                 font.weight: Font.DemiBold
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: qsTr("Check your email inbox (and spam folder) for the code.")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Theme.current.outline
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
             AppTextField {
@@ -96,7 +96,7 @@ AppPage {
                     page.showCode()
                 }
 
-                Label {
+                AppLabel {
                     anchors.centerIn: parent
                     visible: codeField.length === 0
                     text: "••••••"

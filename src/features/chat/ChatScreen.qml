@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista
 
@@ -64,11 +63,9 @@ AppPage {
                 iconName: "cloud_off"
                 title: qsTr("Could not load messages")
 
-                Button {
+                AppTextButton {
                     objectName: "retry"
                     text: qsTr("Retry")
-                    flat: true
-                    Accessible.name: text
                     onClicked: page.viewModel.retry()
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 
 // Under an own message the server did not take: says so, and offers to send it again or to
@@ -18,7 +17,7 @@ Row {
         size: 16
         color: Theme.current.error
     }
-    Label {
+    AppLabel {
         objectName: "notSent"
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Not sent")

@@ -19,6 +19,7 @@ target_sources(olvista_lib PRIVATE
 )
 qt_target_qml_sources(olvista_lib QML_FILES
     features/chat/ChatScreen.qml
+    features/chat/BubbleFrame.qml
     features/chat/MessageBubble.qml
     features/chat/VoiceBubble.qml
     features/chat/VoicePlayer.qml

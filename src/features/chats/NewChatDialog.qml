@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista
 
@@ -23,12 +23,12 @@ AppDialog {
     initialFocus: queryField.field
 
     actions: [
-        Action {
+        T.Action {
             objectName: "cancelQuery"
             text: qsTr("Cancel")
             onTriggered: dialog.close()
         },
-        Action {
+        T.Action {
             objectName: "searchQuery"
             text: qsTr("Search")
             onTriggered: dialog.search()
@@ -45,7 +45,7 @@ AppDialog {
         width: parent.width
         spacing: 16
 
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             text: qsTr("Enter @username or anonymous number to start a chat with.")
             wrapMode: Text.Wrap

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista
 
 // Asks for one more username. Reports the text as typed once the dialog has closed through
@@ -21,12 +21,12 @@ AppDialog {
     initialFocus: nameField.field
 
     actions: [
-        Action {
+        T.Action {
             objectName: "cancelUsername"
             text: qsTr("Cancel")
             onTriggered: dialog.close()
         },
-        Action {
+        T.Action {
             objectName: "addUsername"
             text: qsTr("Add")
             onTriggered: dialog.add()
