@@ -1,15 +1,13 @@
-// The floor of the start-up benchmark: the least a Qt Quick window in the client's style costs.
+// The floor of the start-up benchmark: the least a Qt Quick window drawn like the client costs.
 // Reports its first frame the way the client does (OLVISTA_FRAME_PROBE).
 #include "app/frame_probe.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/OlvistaBenchFloor/Floor.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));

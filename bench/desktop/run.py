@@ -3,7 +3,8 @@
 
 Expects a display and a secure store (run.sh starts it under scripts/session-services.sh) and
 the release build in BUILD (default build/release). Environment: RUNS (login runs per case,
-default 5), PROBE_RUNS (list and conversation runs per backend, default 3), IDLE_SECONDS (10).
+default 5), PROBE_RUNS (list and conversation runs per backend, default 3), IDLE_SECONDS (10),
+FLOOR (another floor program to compare against, such as one kept from an earlier build).
 """
 import http.client
 import json
@@ -20,7 +21,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("BUILD", os.path.join(ROOT, "build", "release"))
 CLIENT = os.path.join(BUILD, "src", "olvista")
-FLOOR = os.path.join(BUILD, "bench", "desktop", "bench_desktop_floor")
+FLOOR = os.environ.get("FLOOR", os.path.join(BUILD, "bench", "desktop", "bench_desktop_floor"))
 PROBE = os.path.join(BUILD, "bench", "desktop", "bench_desktop_probe")
 SERVER = os.path.join(BUILD, "server", "olvista-server")
 RUNS = int(os.environ.get("RUNS", "5"))

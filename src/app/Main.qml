@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Olvista
 import Olvista.Core
 
-ApplicationWindow {
+T.ApplicationWindow {
     id: window
 
     required property Router router
@@ -17,12 +16,6 @@ ApplicationWindow {
     minimumHeight: 520
     visible: true
     color: Theme.current.viewBackground
-
-    Material.theme: Theme.current.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.current.primary
-    Material.accent: Theme.current.primary
-    Material.background: Theme.current.viewBackground
-    Material.foreground: Theme.current.onSurface
 
     NavigationHost {
         objectName: "navigationStack"

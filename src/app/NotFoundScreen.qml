@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista
 import Olvista.Core
 
@@ -10,7 +9,7 @@ AppPage {
 
     header: AppTitleBar { title: qsTr("Page Not Found") }
 
-    Label {
+    AppLabel {
         anchors.centerIn: parent
         width: page.width - 48
         horizontalAlignment: Text.AlignHCenter

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QWindow>
 #include <stdexcept>
@@ -82,10 +81,6 @@ void OlvistaApp::prepareEngine() {
     // Formats and icons must be in place before the first view is built.
     useFixedLocale();
     iconFontFamily();
-    // The style is fixed for the life of the process once any view is loaded.
-    const auto style = QStringLiteral("Material");
-    if (QQuickStyle::name() != style)
-        QQuickStyle::setStyle(style);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     // The conversations list is not compiled ahead: a signed-out start would keep it in memory

@@ -6,102 +6,63 @@ QColor argb(quint32 value) {
 }
 } // namespace
 
-AppTheme appThemeLight() {
+AppTheme appTheme() {
     AppTheme t;
-    t.dark = false;
-    t.primary = argb(0xFF546E7A);
-    t.onPrimary = argb(0xFFFFFFFF);
-    t.secondary = argb(0xFF78909C);
-    t.onSecondary = argb(0xFFFFFFFF);
-    t.error = argb(0xFFD32F2F);
-    t.onError = argb(0xFFFFFFFF);
-    t.surface = argb(0xFFFFFFFF);
-    t.onSurface = argb(0xFF212121);
-    t.surfaceContainerHighest = argb(0xFFE3E5E8);
-    t.onSurfaceVariant = argb(0xFF757575);
-    t.outline = argb(0xFFBDBDBD);
-    t.shadow = argb(0x33000000);
-    t.scrim = argb(0xFF000000);
-    t.inverseSurface = argb(0xFF212121);
-    t.onInverseSurface = argb(0xFFFFFFFF);
-    t.inversePrimary = argb(0xFF90A4AE);
-
-    t.viewBackground = argb(0xFFF1F2F4);
-    t.titleBarBackground = argb(0xFFFFFFFF);
-    t.titleBarForeground = argb(0xFF212121);
-    t.cardColor = argb(0xFFFFFFFF);
-    t.cardBorder = argb(0xFFE0E0E0);
-    t.divider = argb(0xFFE0E0E0);
-    t.listIcon = argb(0xFF616161);
-    t.listText = argb(0xFF212121);
-    t.listSecondaryText = argb(0xFF757575);
-    t.filledButtonBackground = argb(0xFF546E7A);
-    t.filledButtonText = argb(0xFFFFFFFF);
-    t.textButtonText = argb(0xFF546E7A);
-    t.icon = argb(0xFF616161);
-
-    t.textFieldFilled = false;
-    t.textFieldFill = argb(0x00000000);
-    t.textFieldHint = t.onSurfaceVariant;
-    t.textFieldRadius = 4;
-    t.textFieldBorder = t.outline;
-    t.textFieldBorderWidth = 1;
-    t.textFieldFocusedBorder = t.primary;
-    t.textFieldFocusedBorderWidth = 2;
-    t.noticeBackground = t.inverseSurface;
-    t.noticeText = t.onInverseSurface;
-    t.noticeFloating = false;
-    t.progress = t.primary;
-    return t;
-}
-
-AppTheme appThemeDark() {
-    AppTheme t;
-    t.dark = true;
     t.primary = argb(0xFF90A4AE);
     t.onPrimary = argb(0xFF111418);
     t.secondary = argb(0xFF546E7A);
     t.onSecondary = argb(0xFFFFFFFF);
     t.error = argb(0xFFEF9A9A);
-    t.onError = argb(0xFF262B31);
     t.surface = argb(0xFF1B1F24);
     t.onSurface = argb(0xFFE8EAED);
     t.surfaceContainerHighest = argb(0xFF262B31);
     t.onSurfaceVariant = argb(0xFF9AA0A6);
     t.outline = argb(0xFF343A41);
-    t.shadow = argb(0xFF000000);
-    t.scrim = argb(0xFF000000);
+    // Half-dark, over the view behind a modal dialog or sheet.
+    t.scrim = argb(0x80000000);
     t.inverseSurface = argb(0xFFE8EAED);
     t.onInverseSurface = argb(0xFF111418);
-    t.inversePrimary = argb(0xFF90A4AE);
 
     t.viewBackground = argb(0xFF111418);
-    t.titleBarBackground = argb(0xFF1B1F24);
-    t.titleBarForeground = argb(0xFFE8EAED);
-    t.cardColor = argb(0xFF262B31);
-    t.cardBorder = argb(0xFF343A41);
-    t.divider = argb(0xFF343A41);
-    t.listIcon = argb(0xFF9AA0A6);
-    t.listText = argb(0xFFE8EAED);
-    t.listSecondaryText = argb(0xFF9AA0A6);
-    t.filledButtonBackground = argb(0xFF90A4AE);
-    t.filledButtonText = argb(0xFF111418);
-    t.textButtonText = argb(0xFF90A4AE);
-    t.icon = argb(0xFFE8EAED);
+    t.titleBarBackground = t.surface;
+    t.titleBarForeground = t.onSurface;
+    t.cardColor = t.surfaceContainerHighest;
+    t.cardBorder = t.outline;
+    t.divider = t.outline;
+    t.listIcon = t.onSurfaceVariant;
+    t.listText = t.onSurface;
+    t.listSecondaryText = t.onSurfaceVariant;
+    t.listHighlight = argb(0x1FFFFFFF);
+    t.filledButtonBackground = t.primary;
+    t.filledButtonText = t.onPrimary;
+    t.textButtonText = t.primary;
+    t.icon = t.onSurface;
 
-    t.textFieldFilled = true;
-    t.textFieldFill = argb(0xFF262B31);
-    t.textFieldHint = argb(0xFF9AA0A6);
-    t.textFieldRadius = 12;
-    t.textFieldBorder = argb(0xFF343A41);
-    t.textFieldBorderWidth = 1;
-    t.textFieldFocusedBorder = argb(0xFF90A4AE);
-    t.textFieldFocusedBorderWidth = 1.4;
+    t.textFieldFill = t.surfaceContainerHighest;
+    t.textFieldHint = t.onSurfaceVariant;
+    t.textFieldBorder = t.outline;
+    t.textFieldFocusedBorder = t.primary;
     t.noticeBackground = argb(0xFF333A41);
-    t.noticeText = argb(0xFFE8EAED);
-    t.noticeFloating = true;
-    t.progress = argb(0xFF90A4AE);
+    t.noticeText = t.onSurface;
+    t.progress = t.primary;
+
+    t.ownBubble = argb(0xFF37474F);
+    t.onOwnBubble = argb(0xFFFFFFFF);
+    t.ownBubbleSecondaryText = argb(0xCCFFFFFF);
+    t.incomingBubble = t.surfaceContainerHighest;
+    t.onIncomingBubble = t.onSurface;
+    t.incomingBubbleSecondaryText = t.onSurfaceVariant;
+    t.receiptRead = argb(0xFF40C4FF);
+
+    t.avatarBackground = argb(0xFFCFD8DC);
+    t.onAvatar = argb(0xFF37474F);
+    t.avatarSwatchIcon = argb(0xFFFFFFFF);
+    t.avatarSelectionGlow = argb(0xFF2AABEE);
+    t.ownerBadge = argb(0x29FFC107);
+    t.onOwnerBadge = argb(0xFFFFC107);
+    t.recordingIndicator = argb(0xFFFF5252);
+    t.transparent = argb(0x00000000);
     return t;
 }
 
-Theme::Theme(QObject *parent) : QObject(parent), m_light(appThemeLight()), m_dark(appThemeDark()) {}
+Theme::Theme(QObject *parent) : QObject(parent), m_current(appTheme()) {}

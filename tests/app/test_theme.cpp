@@ -5,24 +5,19 @@ class ThemeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void darkThemeIsInForceWhateverThePlatformSays() {
+    void theDarkLookIsInForceWhateverThePlatformSays() {
         Theme theme;
-        QVERIFY(theme.current().dark);
         QCOMPARE(theme.current().viewBackground, QColor::fromRgba(0xFF111418));
         QCOMPARE(theme.current().filledButtonBackground, QColor::fromRgba(0xFF90A4AE));
         QCOMPARE(theme.current().filledButtonText, QColor::fromRgba(0xFF111418));
-        QVERIFY(!theme.light().dark);
-        QCOMPARE(theme.light().primary, QColor::fromRgba(0xFF546E7A));
-        QCOMPARE(appThemeLight().shadow.alpha(), 0x33);
     }
 
     void textFieldBorderFollowsFocus() {
         QmlScene scene;
         QVERIFY2(scene.load(R"(
             import QtQuick
-            import QtQuick.Controls
             import Olvista.Core
-            ApplicationWindow {
+            Window {
                 width: 300; height: 200; visible: true
                 Column {
                     AppTextField { objectName: "first"; label: "Email" }

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 
@@ -9,18 +9,25 @@ import Olvista.Core
 // bottom. Escape dismisses it; each action decides whether it closes the dialog. Enter activates
 // the focused action; when the dialog opens, `initialFocus` takes the keyboard, or else the last
 // action (the confirming one by convention).
-Dialog {
+T.Dialog {
     id: dialog
 
-    property list<Action> actions
+    property list<T.Action> actions
     property Item initialFocus
 
-    parent: Overlay.overlay
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding, implicitHeaderWidth,
+                            implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 420)
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     leftPadding: 24
     rightPadding: 24
     topPadding: 8
@@ -31,11 +38,9 @@ Dialog {
         radius: 28
     }
 
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(Theme.current.scrim.r, Theme.current.scrim.g, Theme.current.scrim.b, 0.5)
-    }
+    T.Overlay.modal: Rectangle { color: Theme.current.scrim }
 
-    header: Label {
+    header: AppLabel {
         text: dialog.title
         leftPadding: 24
         rightPadding: 24
@@ -61,7 +66,7 @@ Dialog {
             model: dialog.actions
 
             delegate: AppTextButton {
-                required property Action modelData
+                required property T.Action modelData
 
                 objectName: modelData.objectName
                 Layout.bottomMargin: 12

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 
@@ -27,7 +26,7 @@ ColumnLayout {
 
     spacing: 6
 
-    Label {
+    AppLabel {
         text: formField.label
         color: input.activeFocus ? Theme.current.primary : Theme.current.onSurfaceVariant
         font.pixelSize: Theme.type.labelMedium
@@ -50,7 +49,7 @@ ColumnLayout {
         onTextEdited: formField.edited(text)
         onAccepted: formField.accepted()
 
-        Label {
+        AppLabel {
             id: prefixLabel
 
             x: 16
@@ -82,7 +81,7 @@ ColumnLayout {
             Accessible.role: formField.errorText.length > 0 ? Accessible.AlertMessage
                                                             : Accessible.StaticText
         }
-        Label {
+        AppLabel {
             visible: formField.maximumLength > 0
             text: input.length + "/" + formField.maximumLength
             color: Theme.current.onSurfaceVariant

@@ -1,17 +1,54 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 
-ToolButton {
+// A flat round button showing an icon, named by `label` (also its tooltip).
+T.ToolButton {
     id: control
 
     property string iconName
     property string label
     property color color: Theme.current.icon
+    property int iconSize: 24
 
-    contentItem: AppIcon { name: control.iconName; color: control.enabled ? control.color : Theme.current.onSurfaceVariant }
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    padding: 6
     Accessible.name: label
-    ToolTip.visible: hovered && label.length > 0
-    ToolTip.text: label
-    ToolTip.delay: 600
+
+    contentItem: AppIcon {
+        name: control.iconName
+        size: control.iconSize
+        color: control.enabled ? control.color : Theme.current.onSurfaceVariant
+    }
+    background: Item {
+        implicitWidth: 48
+        implicitHeight: 48
+
+        StateLayer {
+            anchors.fill: undefined
+            anchors.centerIn: parent
+            width: Math.min(40, parent.width)
+            height: width
+            radius: width / 2
+            button: control
+            color: control.color
+        }
+    }
+
+    // Made on the first hover only: most buttons are never pointed at.
+    Loader {
+        active: control.hovered && control.label.length > 0
+        sourceComponent: Item {
+            AppToolTip {
+                parent: control
+                visible: true
+                text: control.label
+            }
+        }
+    }
 }

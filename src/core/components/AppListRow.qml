@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 
 // One list row: an optional leading icon or item, a line of text, an optional second line and an
 // optional trailing item.
-ItemDelegate {
+AppItemDelegate {
     id: row
 
     property string iconName
@@ -30,14 +29,14 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: row.text
                 color: Theme.current.listText
                 elide: Text.ElideRight
                 font.pixelSize: Theme.type.bodyLarge
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 visible: row.secondText.length > 0
                 text: row.secondText

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 
 // The frame of every view: the background, the route's location and the transient notice. A
 // view model's `messageShown(text)` signal is shown as a notice when the view names it as its
 // `messageSource`; `showMessage(text)` shows one from the view itself.
-Page {
+T.Page {
     id: page
 
     required property string location
@@ -16,6 +16,14 @@ Page {
     signal activated()
 
     function showMessage(text: string) { notice.show(text) }
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding, implicitHeaderWidth,
+                            implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
 
     background: Rectangle { color: Theme.current.viewBackground }
 

@@ -1,14 +1,22 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 
-Button {
+// A flat button of text in the accent colour: a dialog's action, a secondary choice.
+T.Button {
     id: control
 
-    flat: true
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    topInset: 6
+    bottomInset: 6
+    padding: 12
+    horizontalPadding: 8
     Accessible.name: text
 
-    contentItem: Label {
+    contentItem: AppLabel {
         text: control.text
         font.pixelSize: Theme.type.labelLarge
         font.weight: Font.Medium
@@ -16,5 +24,15 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+    }
+    background: Item {
+        implicitWidth: 64
+        implicitHeight: 36
+
+        StateLayer {
+            button: control
+            radius: Theme.current.buttonRadius
+            color: Theme.current.textButtonText
+        }
     }
 }

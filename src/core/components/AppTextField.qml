@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 
 // A text field in the theme's look: filled, rounded, its border thicker and lighter when focused.
-TextField {
+T.TextField {
     id: control
 
     property string label
@@ -15,11 +15,19 @@ TextField {
     readonly property real borderWidth: activeFocus ? Theme.current.textFieldFocusedBorderWidth
                                                     : Theme.current.textFieldBorderWidth
 
+    implicitWidth: implicitBackgroundWidth + leftInset + rightInset
+                   || Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding,
+                             placeholder.implicitHeight + topPadding + bottomPadding)
+
     placeholderText: label
     placeholderTextColor: Theme.current.textFieldHint
     color: Theme.current.onSurface
     selectionColor: Theme.current.primary
     selectedTextColor: Theme.current.onPrimary
+    selectByMouse: true
+    verticalAlignment: TextInput.AlignVCenter
     leftPadding: 16
     rightPadding: 16
     topPadding: 14
@@ -28,12 +36,31 @@ TextField {
     Accessible.name: label
     cursorDelegate: AppTextCursor {}
 
+    Text {
+        id: placeholder
+
+        x: control.leftPadding
+        y: control.topPadding
+        width: control.width - (control.leftPadding + control.rightPadding)
+        height: control.height - (control.topPadding + control.bottomPadding)
+        text: control.placeholderText
+        font: control.font
+        color: control.placeholderTextColor
+        verticalAlignment: control.verticalAlignment
+        horizontalAlignment: control.effectiveHorizontalAlignment
+        elide: Text.ElideRight
+        renderType: control.renderType
+        visible: !control.length && !control.preeditText
+                 && (!control.activeFocus || control.horizontalAlignment !== Qt.AlignHCenter)
+        Accessible.ignored: true
+    }
+
     background: Rectangle {
         objectName: "fieldBackground"
         implicitWidth: 200
         implicitHeight: 52
         radius: Theme.current.textFieldRadius
-        color: Theme.current.textFieldFilled ? Theme.current.textFieldFill : "transparent"
+        color: Theme.current.textFieldFill
         border.color: control.borderColor
         border.width: control.borderWidth
     }

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 
 // A view's title bar: flat, title at the start, optional back button and trailing actions.
-ToolBar {
+AppToolBar {
     id: bar
 
     property string title
@@ -12,9 +11,6 @@ ToolBar {
     default property alias actions: trailing.data
 
     signal backClicked()
-
-    implicitHeight: 56
-    background: Rectangle { color: Theme.current.titleBarBackground }
 
     RowLayout {
         anchors.fill: parent
@@ -29,7 +25,7 @@ ToolBar {
             color: Theme.current.titleBarForeground
             onClicked: bar.backClicked()
         }
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             text: bar.title
             elide: Text.ElideRight

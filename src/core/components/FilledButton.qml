@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Olvista.Core
 
@@ -24,7 +23,7 @@ T.Button {
     highlighted: true
     Accessible.name: text
 
-    contentItem: Label {
+    contentItem: AppLabel {
         text: control.text
         font.pixelSize: control.labelSize
         font.weight: Font.Medium

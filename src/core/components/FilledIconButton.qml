@@ -1,5 +1,6 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Olvista.Core
 
@@ -24,9 +25,6 @@ T.Button {
     rightInset: 6
     padding: 12
     Accessible.name: label
-    ToolTip.visible: hovered && label.length > 0
-    ToolTip.text: label
-    ToolTip.delay: 600
 
     contentItem: AppIcon {
         name: control.iconName
@@ -44,6 +42,18 @@ T.Button {
         StateLayer {
             button: control
             radius: height / 2
+        }
+    }
+
+    // Made on the first hover only: most buttons are never pointed at.
+    Loader {
+        active: control.hovered && control.label.length > 0
+        sourceComponent: Item {
+            AppToolTip {
+                parent: control
+                visible: true
+                text: control.label
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 
 // A row of segments of which exactly one is selected. Choosing a segment reports it through
@@ -17,7 +17,7 @@ Rectangle {
     implicitWidth: 240
     implicitHeight: 44
     radius: height / 2
-    color: "transparent"
+    color: Theme.current.transparent
 
     Row {
         anchors.fill: parent
@@ -25,7 +25,7 @@ Rectangle {
         Repeater {
             model: selector.segments
 
-            delegate: AbstractButton {
+            delegate: T.AbstractButton {
                 id: segment
 
                 required property int index
@@ -74,7 +74,7 @@ Rectangle {
                         anchors.margins: 3
                         visible: segment.visualFocus
                         radius: height / 2
-                        color: "transparent"
+                        color: Theme.current.transparent
                         border.width: 2
                         border.color: Theme.current.primary
                     }
@@ -91,7 +91,7 @@ Rectangle {
                         color: Theme.current.onSecondary
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Label {
+                    AppLabel {
                         text: segment.text
                         font.pixelSize: Theme.type.labelLarge
                         font.weight: Font.Medium
@@ -106,7 +106,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         radius: selector.radius
-        color: "transparent"
+        color: Theme.current.transparent
         border.width: 1
         border.color: Theme.current.outline
     }

@@ -20,12 +20,10 @@ Rectangle {
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.margins: Theme.current.noticeFloating ? 12 : 0
-    width: parent ? (Theme.current.noticeFloating
-                     ? Math.min(parent.width - 2 * anchors.margins, maximumFloatingWidth)
-                     : parent.width) : 0
+    anchors.margins: 12
+    width: parent ? Math.min(parent.width - 2 * anchors.margins, maximumFloatingWidth) : 0
     height: label.implicitHeight + 28
-    radius: Theme.current.noticeFloating ? 8 : 0
+    radius: 8
     color: Theme.current.noticeBackground
     visible: opacity > 0
     opacity: shown ? 1 : 0

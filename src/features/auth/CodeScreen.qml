@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Auth
@@ -34,7 +34,7 @@ AppPage {
         contentWidth: width
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column
@@ -51,7 +51,7 @@ AppPage {
                 size: 56
                 color: Theme.current.primary
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: qsTr("We sent a 6-digit code to")
@@ -70,12 +70,12 @@ AppPage {
                 font.pixelSize: Theme.type.titleMedium
                 font.weight: Font.DemiBold
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: qsTr("Check your email inbox (and spam folder) for the code.")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Theme.current.outline
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
             AppTextField {
@@ -97,7 +97,7 @@ AppPage {
                     page.showCode()
                 }
 
-                Label {
+                AppLabel {
                     anchors.centerIn: parent
                     visible: codeField.length === 0
                     text: "••••••"

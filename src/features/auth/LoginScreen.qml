@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Auth
@@ -25,7 +25,7 @@ AppPage {
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column
@@ -38,9 +38,9 @@ AppPage {
                 Layout.alignment: Qt.AlignHCenter
                 name: "forum"
                 size: 72
-                color: "#90A4AE"
+                color: Theme.current.primary
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: "Olvista"
                 horizontalAlignment: Text.AlignHCenter
@@ -70,14 +70,14 @@ AppPage {
                 onEdited: text => page.viewModel.email = text
                 onAccepted: page.viewModel.sendCode()
             }
-            Label {
+            AppLabel {
                 objectName: "helpLine"
                 Layout.fillWidth: true
                 text: page.viewModel.registering
                       ? qsTr("We will send you a 6-digit code to this address and create your account.")
                       : qsTr("Enter your email and we will send you a 6-digit login code.")
                 wrapMode: Text.Wrap
-                color: Theme.current.outline
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
             BusyButton {
@@ -90,12 +90,12 @@ AppPage {
                 busy: page.viewModel.sending
                 onClicked: page.viewModel.sendCode()
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: "v1.3.0"
                 horizontalAlignment: Text.AlignHCenter
-                color: Theme.current.outline
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.labelSmall
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista.Core
 import Olvista.Chat
 
@@ -24,12 +23,12 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "visibility"
             size: 18
-            color: Theme.current.outline
+            color: Theme.current.onSurfaceVariant
         }
-        Label {
+        AppLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Read-only channel — only the owner can post")
-            color: Theme.current.outline
+            color: Theme.current.onSurfaceVariant
             font.pixelSize: Theme.type.bodySmall
         }
     }

@@ -1,18 +1,14 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chat
 
 // The conversation's title bar: back, the group or channel icon with its title (else "Chat"),
 // and "Connecting…" under it while the live connection is being restored.
-ToolBar {
+AppToolBar {
     id: header
 
     required property ChatViewModel viewModel
-
-    implicitHeight: 56
-    background: Rectangle { color: Theme.current.titleBarBackground }
 
     RowLayout {
         anchors.fill: parent
@@ -50,13 +46,12 @@ ToolBar {
                 font.weight: Font.Medium
                 Accessible.role: Accessible.Heading
             }
-            Label {
+            AppLabel {
                 objectName: "connecting"
                 Layout.fillWidth: true
                 visible: header.viewModel.connecting
                 text: qsTr("Connecting…")
-                color: Theme.current.titleBarForeground
-                opacity: 0.7
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.labelMedium
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chat
@@ -65,11 +64,9 @@ AppPage {
                 iconName: "cloud_off"
                 title: qsTr("Could not load messages")
 
-                Button {
+                AppTextButton {
                     objectName: "retry"
                     text: qsTr("Retry")
-                    flat: true
-                    Accessible.name: text
                     onClicked: page.viewModel.retry()
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chat
@@ -26,7 +25,7 @@ RowLayout {
         label: qsTr("Attach")
         onClicked: bar.viewModel.showAttachmentNotice()
     }
-    ScrollView {
+    AppScrollView {
         id: scroller
 
         Layout.leftMargin: 4
@@ -40,25 +39,18 @@ RowLayout {
 
             font: field.font
         }
-        TextArea {
+        AppTextArea {
             id: field
 
             objectName: "messageField"
             placeholderText: qsTr("Message")
-            placeholderTextColor: Theme.current.textFieldHint
-            color: Theme.current.onSurface
-            selectionColor: Theme.current.primary
-            selectedTextColor: Theme.current.onPrimary
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
-            selectByMouse: true
-            font.pixelSize: Theme.type.bodyLarge
             text: bar.viewModel.draft
             Accessible.name: qsTr("Message")
-            cursorDelegate: AppTextCursor {}
             background: Rectangle {
                 radius: Theme.current.textFieldRadius
-                color: "transparent"
+                color: Theme.current.transparent
                 border.color: field.activeFocus ? Theme.current.textFieldFocusedBorder
                                                 : Theme.current.textFieldBorder
                 border.width: field.activeFocus ? Theme.current.textFieldFocusedBorderWidth

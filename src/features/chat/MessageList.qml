@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 import Olvista.Chat
 
@@ -41,7 +41,7 @@ ListView {
     // Rows scrolled away are kept and given the next messages: making a row costs more than
     // the rest of a frame.
     reuseItems: true
-    ScrollBar.vertical: ScrollBar {}
+    T.ScrollBar.vertical: AppScrollBar {}
 
     // Reads the geometry itself: the bindings above may not have caught up yet.
     function reportPosition() {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chat
@@ -23,16 +22,16 @@ RowLayout {
         width: 12
         height: 12
         radius: 6
-        color: "#FF5252"
+        color: Theme.current.recordingIndicator
     }
-    Label {
+    AppLabel {
         Layout.leftMargin: 8
         Layout.fillWidth: true
         text: qsTr("Recording…")
         color: Theme.current.onSurface
         font.pixelSize: Theme.type.bodyMedium
     }
-    Label {
+    AppLabel {
         objectName: "elapsed"
         text: bar.viewModel.elapsedText
         color: Theme.current.onSurface

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Olvista.Core
 import Olvista.Chat
 
@@ -11,18 +9,18 @@ Row {
     topPadding: 4
     bottomPadding: 4
 
-    BusyIndicator {
+    AppProgress {
         width: 12
         height: 12
+        padding: 0
         anchors.verticalCenter: parent.verticalCenter
-        running: visible
-        Material.accent: Theme.current.outline
+        color: Theme.current.onSurfaceVariant
         Accessible.ignored: true
     }
-    Label {
+    AppLabel {
         text: qsTr("typing…")
         font.italic: true
         font.pixelSize: Theme.type.labelMedium
-        color: Theme.current.outline
+        color: Theme.current.onSurfaceVariant
     }
 }

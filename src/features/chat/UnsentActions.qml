@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Olvista.Core
 import Olvista.Chat
 
@@ -19,7 +18,7 @@ Row {
         size: 16
         color: Theme.current.error
     }
-    Label {
+    AppLabel {
         objectName: "notSent"
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Not sent")

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Olvista.Core
 import Olvista.Chat
 
@@ -29,18 +28,16 @@ Row {
         baseUrl: player.baseUrl
     }
 
-    ToolButton {
+    AppIconButton {
         objectName: "playPause"
         anchors.verticalCenter: parent.verticalCenter
         implicitWidth: 36
         implicitHeight: 36
         padding: 0
-        contentItem: AppIcon {
-            name: voice.playing ? "pause" : "play_arrow"
-            size: 26
-            color: player.own ? "white" : Theme.current.onSurface
-        }
-        Accessible.name: voice.playing ? qsTr("Pause voice note") : qsTr("Play voice note")
+        iconName: voice.playing ? "pause" : "play_arrow"
+        iconSize: 26
+        color: player.own ? Theme.current.onOwnBubble : Theme.current.onIncomingBubble
+        label: voice.playing ? qsTr("Pause voice note") : qsTr("Play voice note")
         onClicked: voice.playPause()
     }
     Item {
@@ -65,14 +62,14 @@ Row {
                         width: 3
                         height: parent.modelData
                         radius: 2
-                        color: player.own ? "white" : Theme.current.primary
+                        color: player.own ? Theme.current.onOwnBubble : Theme.current.primary
                         opacity: 0.7
                     }
                 }
             }
         }
     }
-    Label {
+    AppLabel {
         id: length
 
         objectName: "voiceLength"
@@ -80,6 +77,6 @@ Row {
         leftPadding: 8
         text: voice.durationText
         font.pixelSize: Theme.type.labelMedium
-        color: player.own ? "white" : Theme.current.onSurface
+        color: player.own ? Theme.current.onOwnBubble : Theme.current.onIncomingBubble
     }
 }

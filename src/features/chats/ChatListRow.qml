@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chats
 
 // One conversation in the list: the avatar letter, the kind's icon, the title, the owner's star
 // and the preview line. No time, unread count or receipt.
-ItemDelegate {
+AppItemDelegate {
     id: row
 
     required property int index
@@ -20,8 +19,6 @@ ItemDelegate {
     // The conversation open beside the list.
     property bool selected: false
 
-    readonly property color avatarColor: "#CFD8DC"
-    readonly property color avatarTextColor: "#37474F"
     readonly property int avatarSize: 40
 
     // Enter opens the row like a click.
@@ -48,13 +45,13 @@ ItemDelegate {
             Layout.preferredWidth: row.avatarSize
             Layout.preferredHeight: row.avatarSize
             radius: row.avatarSize / 2
-            color: row.avatarColor
+            color: Theme.current.avatarBackground
 
             OutsideLabel {
                 objectName: "avatarLetter"
                 anchors.centerIn: parent
                 text: row.avatarLetter
-                color: row.avatarTextColor
+                color: Theme.current.onAvatar
                 font.pixelSize: Theme.type.titleMedium
                 font.weight: Font.Medium
             }

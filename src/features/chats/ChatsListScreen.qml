@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 import Olvista.Chats
 
@@ -110,7 +110,7 @@ AppPage {
         // Room for the add button under the last row. A margin rather than a footer: a footer
         // component declared here could not be created by the list in a bound file.
         bottomMargin: 88
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Chats")
 

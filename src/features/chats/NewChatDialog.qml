@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chats
@@ -24,12 +24,12 @@ AppDialog {
     initialFocus: queryField.field
 
     actions: [
-        Action {
+        T.Action {
             objectName: "cancelQuery"
             text: qsTr("Cancel")
             onTriggered: dialog.close()
         },
-        Action {
+        T.Action {
             objectName: "searchQuery"
             text: qsTr("Search")
             onTriggered: dialog.search()
@@ -46,7 +46,7 @@ AppDialog {
         width: parent.width
         spacing: 16
 
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             text: qsTr("Enter @username or anonymous number to start a chat with.")
             wrapMode: Text.Wrap

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chats
 
 // The choice of what to start, sliding up from the bottom. Reports the chosen kind, or that the
 // sheet was dismissed.
-Drawer {
+T.Drawer {
     id: sheet
 
     property string choice
@@ -19,7 +19,7 @@ Drawer {
         close()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     edge: Qt.BottomEdge
     modal: true
     // Opened only by a flow that waits for it, never by a drag from the window's edge.
@@ -28,9 +28,10 @@ Drawer {
     height: rows.implicitHeight + 16
     topPadding: 8
     bottomPadding: 8
-    // The style's sheet draws its background through a shadow effect that the software scene
-    // graph cannot render.
     background: Rectangle { color: Theme.current.surfaceContainerHighest }
+    T.Overlay.modal: Rectangle { color: Theme.current.scrim }
+    enter: Transition { SmoothedAnimation { velocity: 5 } }
+    exit: Transition { SmoothedAnimation { velocity: 5 } }
 
     onAboutToShow: choice = ""
     onOpened: directRow.forceActiveFocus()

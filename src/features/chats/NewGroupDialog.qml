@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chats
@@ -30,12 +30,12 @@ AppDialog {
     initialFocus: titleField.field
 
     actions: [
-        Action {
+        T.Action {
             objectName: "cancelGroup"
             text: qsTr("Cancel")
             onTriggered: dialog.close()
         },
-        Action {
+        T.Action {
             objectName: "createGroup"
             text: qsTr("Create")
             onTriggered: dialog.create()
@@ -73,7 +73,7 @@ AppDialog {
             hint: "@username, @friend, +111..."
             onAccepted: dialog.create()
         }
-        Label {
+        AppLabel {
             objectName: "groupHelp"
             Layout.fillWidth: true
             text: dialog.channel ? qsTr("Members read the channel; only you can post.")

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -36,7 +35,7 @@ AppCard {
                 name: "tag"
                 color: Theme.current.primary
             }
-            Label {
+            AppLabel {
                 text: qsTr("Virtual number")
                 color: Theme.current.onSurface
                 font.pixelSize: Theme.type.titleMedium
@@ -86,7 +85,7 @@ AppCard {
             visible: !card.loading && !card.active
             spacing: 8
 
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: qsTr("A virtual number keeps your real phone hidden and unlocks in-app calls and voice messages. Choose a plan to activate it:")
                 wrapMode: Text.Wrap

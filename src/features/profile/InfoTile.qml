@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -27,7 +26,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 2
 
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             text: tile.label
             color: Theme.current.onSurfaceVariant

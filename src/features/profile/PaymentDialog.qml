@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -20,7 +20,7 @@ AppDialog {
     title: qsTr("Complete payment")
 
     actions: [
-        Action {
+        T.Action {
             objectName: "copyLink"
             text: qsTr("Copy link")
             onTriggered: {
@@ -28,12 +28,12 @@ AppDialog {
                 dialog.close()
             }
         },
-        Action {
+        T.Action {
             objectName: "openLink"
             text: qsTr("Open in browser")
             onTriggered: dialog.viewModel.openLink(dialog.link)
         },
-        Action {
+        T.Action {
             objectName: "paymentDone"
             text: qsTr("Done")
             onTriggered: dialog.close()
@@ -44,7 +44,7 @@ AppDialog {
         width: parent.width
         spacing: 8
 
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             text: qsTr("Open the payment link in your browser:")
             wrapMode: Text.Wrap

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -7,7 +6,7 @@ import Olvista.Profile
 // One plan of the virtual number as an outlined button across the card: its title with a note
 // under it, and the price at the right end. While its payment runs, a spinner stands in place
 // of the price and the row takes no clicks.
-Button {
+OutlinedButton {
     id: row
 
     property string title
@@ -16,11 +15,7 @@ Button {
     property bool busy: false
 
     enabled: !busy
-    flat: true
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 12
-    bottomPadding: 12
+    minimumHeight: 64
     Accessible.name: title + ", " + price + ", " + note
     EnterKey.onActivated: if (!row.busy) row.clicked()
 
@@ -31,7 +26,7 @@ Button {
             Layout.fillWidth: true
             spacing: 2
 
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: row.title
                 color: Theme.current.onSurface
@@ -39,7 +34,7 @@ Button {
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: row.note
                 color: Theme.current.onSurfaceVariant
@@ -47,7 +42,7 @@ Button {
                 elide: Text.ElideRight
             }
         }
-        Label {
+        AppLabel {
             objectName: "price"
             visible: !row.busy
             text: row.price
@@ -62,14 +57,5 @@ Button {
             implicitHeight: 20
             padding: 0
         }
-    }
-
-    background: Rectangle {
-        implicitHeight: 64
-        radius: Theme.current.buttonRadius
-        color: row.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
-        border.width: row.visualFocus ? 2 : 1
-        border.color: row.visualFocus ? Theme.current.primary : Theme.current.outline
-        opacity: row.enabled ? 1 : 0.6
     }
 }

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -53,7 +53,7 @@ AppPage {
             text: message.secondText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: Theme.current.outline
+            color: Theme.current.onSurfaceVariant
             font.pixelSize: Theme.type.bodyMedium
         }
     }
@@ -102,7 +102,7 @@ AppPage {
                         size: 20
                         color: Theme.current.filledButtonText
                     }
-                    Label {
+                    AppLabel {
                         text: retryButton.text
                         color: Theme.current.filledButtonText
                         font.pixelSize: Theme.type.labelLarge
@@ -136,7 +136,7 @@ AppPage {
         contentWidth: width
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
 
         Connections {
             target: scroller.Window.window
@@ -189,7 +189,7 @@ AppPage {
                 implicitWidth: badgeRow.implicitWidth + 20
                 implicitHeight: badgeRow.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(1, 0.757, 0.027, 0.16)
+                color: Theme.current.ownerBadge
 
                 RowLayout {
                     id: badgeRow
@@ -200,11 +200,11 @@ AppPage {
                     AppIcon {
                         name: "star"
                         size: 16
-                        color: "#FFC107"
+                        color: Theme.current.onOwnerBadge
                     }
-                    Label {
+                    AppLabel {
                         text: qsTr("Owner")
-                        color: "#FFC107"
+                        color: Theme.current.onOwnerBadge
                         font.pixelSize: Theme.type.labelMedium
                         font.weight: Font.Medium
                     }
@@ -243,7 +243,7 @@ AppPage {
             RowLayout {
                 Layout.fillWidth: true
 
-                Label {
+                AppLabel {
                     Layout.fillWidth: true
                     text: qsTr("Usernames")
                     color: Theme.current.onSurface
@@ -294,34 +294,34 @@ AppPage {
                         font.pixelSize: Theme.type.bodyLarge
                         elide: Text.ElideRight
                     }
-                    Label {
+                    AppLabel {
                         objectName: "primaryMark"
                         visible: usernameRow.modelData.primary
                         text: qsTr("primary")
-                        color: Theme.current.outline
+                        color: Theme.current.onSurfaceVariant
                         font.pixelSize: Theme.type.bodySmall
                     }
                 }
             }
-            Label {
+            AppLabel {
                 objectName: "regularNote"
                 Layout.fillWidth: true
                 visible: !page.viewModel.owner
                 text: qsTr("Only one username is allowed for regular accounts. Extra usernames are available to the owner.")
                 wrapMode: Text.Wrap
-                color: Theme.current.outline
+                color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
-            Button {
+            OutlinedButton {
                 id: logoutButton
 
                 objectName: "logoutButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: qsTr("Log out")
-                flat: true
                 enabled: !page.viewModel.signingOut
-                Accessible.name: text
+                outlineColor: Theme.current.error
+                focusColor: Theme.current.error
                 onClicked: page.viewModel.logout()
                 EnterKey.onActivated: page.viewModel.logout()
 
@@ -334,21 +334,13 @@ AppPage {
                         size: 20
                         color: Theme.current.error
                     }
-                    Label {
+                    AppLabel {
                         text: logoutButton.text
                         color: Theme.current.error
                         font.pixelSize: Theme.type.labelLarge
                         font.weight: Font.Medium
                     }
                     Item { Layout.fillWidth: true }
-                }
-                background: Rectangle {
-                    implicitHeight: 48
-                    radius: Theme.current.buttonRadius
-                    color: logoutButton.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
-                    border.width: logoutButton.visualFocus ? 2 : 1
-                    border.color: Theme.current.error
-                    opacity: logoutButton.enabled ? 1 : 0.6
                 }
             }
         }

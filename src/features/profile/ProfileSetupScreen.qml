@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Profile
@@ -28,7 +28,7 @@ AppPage {
         contentWidth: width
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column
@@ -52,10 +52,10 @@ AppPage {
                     anchors.centerIn: parent
                     name: "person"
                     size: 48
-                    color: "white"
+                    color: Theme.current.avatarSwatchIcon
                 }
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: qsTr("Choose an avatar")
                 horizontalAlignment: Text.AlignHCenter
@@ -71,7 +71,7 @@ AppPage {
                 Repeater {
                     model: page.viewModel.palette
 
-                    delegate: AbstractButton {
+                    delegate: T.AbstractButton {
                         id: swatch
 
                         required property int index
@@ -101,9 +101,9 @@ AppPage {
                                     width: 48 + 4 * (index + 1)
                                     height: width
                                     radius: width / 2
-                                    color: "transparent"
+                                    color: Theme.current.transparent
                                     border.width: 2
-                                    border.color: "#2AABEE"
+                                    border.color: Theme.current.avatarSelectionGlow
                                     opacity: swatch.selected ? 0.4 * (1 - index / 6) : 0
 
                                     Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -123,7 +123,7 @@ AppPage {
                                 anchors.margins: -4
                                 radius: width / 2
                                 visible: swatch.visualFocus
-                                color: "transparent"
+                                color: Theme.current.transparent
                                 border.width: 2
                                 border.color: Theme.current.primary
                             }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Olvista.Core
 import Olvista.Profile
 
@@ -22,12 +22,12 @@ AppDialog {
     initialFocus: nameField.field
 
     actions: [
-        Action {
+        T.Action {
             objectName: "cancelUsername"
             text: qsTr("Cancel")
             onTriggered: dialog.close()
         },
-        Action {
+        T.Action {
             objectName: "addUsername"
             text: qsTr("Add")
             onTriggered: dialog.add()
