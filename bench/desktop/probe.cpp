@@ -371,8 +371,7 @@ int main(int argc, char *argv[]) {
     const qint64 opening = nowNs();
     router.push(QStringLiteral("/chat/") + parser.value(chat));
     QPointer screen = qobject_cast<ChatViewModel *>(router.currentViewModel());
-    if (!screen ||
-        !waitUntil([&] { return !screen || screen->body() == ChatViewModel::Body::List; }, 20000))
+    if (!screen || !waitUntil([&] { return !screen || screen->body() == LoadState::Ready; }, 20000))
         return 3;
     print("chat-open-ms", static_cast<double>(nextFrameEnd(clock) - opening) / 1e6);
     print("rss-chat-open-kb", static_cast<double>(rssKb()));

@@ -154,7 +154,7 @@ void FaultsTest::theServerRestartsInTheMiddleOfAConversation() {
     client.router().push(QStringLiteral("/chat/") + chatId);
     auto *chat = client.shown<ChatViewModel>();
     QVERIFY(list && chat);
-    QTRY_COMPARE_WITH_TIMEOUT(chat->body(), ChatViewModel::Body::List, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(chat->body(), LoadState::Ready, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!chat->connecting(), kWaitMs);
     const QString typed = QStringLiteral("a reply half wri");
     chat->editDraft(typed);
@@ -178,7 +178,7 @@ void FaultsTest::theServerRestartsInTheMiddleOfAConversation() {
     QVERIFY(idsAreUnique(state));
     QCOMPARE(state.messages.size(), 2);
     QCOMPARE(chat->draft(), typed);
-    QCOMPARE(chat->body(), ChatViewModel::Body::List);
+    QCOMPARE(chat->body(), LoadState::Ready);
     QCOMPARE(state.error, std::nullopt);
     QVERIFY(!state.initialLoading && !state.loadingOlder);
     QVERIFY(!list->refreshing());

@@ -55,8 +55,8 @@ struct Conversation {
         chat = qobject_cast<ChatViewModel *>(router.currentViewModel());
         return chat && QTest::qWaitFor(
                            [this] {
-                               return chat->body() != ChatViewModel::Body::Loading &&
-                                      chat->ownUserKnown() && !chat->connecting() &&
+                               return chat->body() != LoadState::Loading && chat->ownUserKnown() &&
+                                      !chat->connecting() &&
                                       registry->router().currentViewModel() == chat;
                            },
                            kWaitMs);

@@ -55,12 +55,12 @@ AppPage {
             AppProgress {
                 objectName: "loadingSpinner"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatViewModel.Loading
+                visible: page.viewModel.body === LoadState.Loading
             }
             CenteredMessage {
                 objectName: "loadFailed"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatViewModel.Failed
+                visible: page.viewModel.body === LoadState.Failed
                 iconName: "cloud_off"
                 title: qsTr("Could not load messages")
 
@@ -73,7 +73,7 @@ AppPage {
             CenteredMessage {
                 objectName: "noMessages"
                 anchors.centerIn: parent
-                visible: page.viewModel.body === ChatViewModel.Empty
+                visible: page.viewModel.body === LoadState.Empty
                 iconName: "forum"
                 title: qsTr("No messages yet")
                 subtitle: qsTr("Say hello to start the conversation")
@@ -83,7 +83,7 @@ AppPage {
 
                 objectName: "messageList"
                 anchors.fill: parent
-                visible: page.viewModel.body === ChatViewModel.List
+                visible: page.viewModel.body === LoadState.Ready
                 viewModel: page.viewModel
             }
         }

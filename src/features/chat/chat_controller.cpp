@@ -1,5 +1,6 @@
 #include "features/chat/chat_controller.h"
 
+#include "core/detached_task.h"
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
 #include "core/logging.h"
@@ -82,7 +83,7 @@ ChatController::ChatController(ApiClient &api, QString chatId, SessionStorage &s
         if (!m_disposed && m_state.typingUserId == m_indicatorUserId)
             replaceState(m_state.copyWith({.typingUserId = std::nullopt}));
     });
-    QCoro::connect(init(), this, [] {});
+    runDetached(this, init(), logChat());
 }
 
 ChatController::~ChatController() {
@@ -192,7 +193,7 @@ QCoro::Task<void> ChatController::retry() {
 }
 
 void ChatController::markRead() {
-    QCoro::connect(sendReadMark(m_api, m_chatId), this, [] {});
+    runDetached(this, sendReadMark(m_api, m_chatId), logChat());
 }
 
 void ChatController::connectWs() {
@@ -225,7 +226,7 @@ void ChatController::onWsConnected() {
     // an outage: what happened in between comes only with the newest page. A list that failed
     // to load has nothing to bring up to date; its retry starts over.
     if (!m_state.initialLoading && !m_state.error)
-        QCoro::connect(catchUp(), this, [] {});
+        runDetached(this, catchUp(), logChat());
 }
 
 QCoro::Task<void> ChatController::catchUp() {

@@ -1,5 +1,6 @@
 #include "features/chat/chat_outbox.h"
 
+#include "core/detached_task.h"
 #include "core/http/api_client.h"
 #include "core/http/request_error.h"
 #include "core/logging.h"
@@ -107,7 +108,7 @@ QCoro::Task<SendOutcome> ChatOutbox::enqueue(OutgoingMessage message) {
     m_attempts.insert(localId, attempt);
     m_messages.append(std::move(message));
     emit queued(localId);
-    QCoro::connect(drain(), this, [] {});
+    runDetached(this, drain(), logChat());
     return outcomeOf(std::move(attempt));
 }
 

@@ -1,5 +1,6 @@
 #include "features/chat/chat_view_model.h"
 
+#include "core/detached_task.h"
 #include "core/http/api_client.h"
 #include "core/http/request_error.h"
 #include "core/logging.h"
@@ -34,7 +35,7 @@ ChatViewModel::ChatViewModel(QString chatId, std::shared_ptr<ChatController> con
     m_olderRetry.setInterval(olderPageRetryDelay);
     connect(&m_olderRetry, &QTimer::timeout, this, [this] {
         if (m_nearOldest)
-            QCoro::connect(m_controller->loadOlder(), this, [] {});
+            runDetached(this, m_controller->loadOlder(), logView());
     });
     connect(&m_voiceNote, &VoiceNoteRecording::recordingChanged, this,
             &ChatViewModel::recordingChanged);
@@ -43,8 +44,8 @@ ChatViewModel::ChatViewModel(QString chatId, std::shared_ptr<ChatController> con
     connect(&m_voiceNote, &VoiceNoteRecording::elapsedSecondsChanged, this,
             &ChatViewModel::elapsedSecondsChanged);
     connect(&m_voiceNote, &VoiceNoteRecording::limitReached, this, &ChatViewModel::finishRecording);
-    QCoro::connect(loadUserId(), this, [] {});
-    QCoro::connect(loadChatInfo(), this, [] {});
+    runDetached(this, loadUserId(), logView());
+    runDetached(this, loadChatInfo(), logView());
 }
 
 ChatViewModel::~ChatViewModel() = default;
@@ -108,17 +109,17 @@ bool ChatViewModel::canPost() const {
            m_ownRole == QLatin1String("owner") || m_ownRole == QLatin1String("admin");
 }
 
-ChatViewModel::Body ChatViewModel::body() const {
+LoadState ChatViewModel::body() const {
     const ChatState &state = m_controller->state();
     if (state.initialLoading)
-        return Body::Loading;
+        return LoadState::Loading;
     // Messages the server never had cannot stand for a list that failed to load.
     const bool listedAny =
         std::any_of(state.messages.begin(), state.messages.end(),
                     [](const ChatMessagePtr &message) { return !isPlaceholder(*message); });
     if (state.error && !listedAny)
-        return Body::Failed;
-    return state.messages.isEmpty() ? Body::Empty : Body::List;
+        return LoadState::Failed;
+    return state.messages.isEmpty() ? LoadState::Empty : LoadState::Ready;
 }
 
 bool ChatViewModel::hasMore() const {
@@ -165,7 +166,7 @@ void ChatViewModel::send() {
         return;
     const QString text = m_draft;
     setDraft({});
-    QCoro::connect(sendTask(text), this, [] {});
+    runDetached(this, sendTask(text), logView());
     emit scrollToBottomRequested();
     emit inputFocusRequested();
 }
@@ -175,7 +176,7 @@ QCoro::Task<void> ChatViewModel::sendTask(QString text) {
 }
 
 void ChatViewModel::retrySend(const QString &localId) {
-    QCoro::connect(retrySendTask(localId), this, [] {});
+    runDetached(this, retrySendTask(localId), logView());
     emit scrollToBottomRequested();
 }
 
@@ -195,7 +196,7 @@ QCoro::Task<void> ChatViewModel::reportOutcome(QCoro::Task<SendOutcome> sending)
 }
 
 void ChatViewModel::retry() {
-    QCoro::connect(m_controller->retry(), this, [] {});
+    runDetached(this, m_controller->retry(), logView());
 }
 
 void ChatViewModel::back() {
@@ -215,7 +216,7 @@ void ChatViewModel::listScrolled(qreal offset, qreal maxExtent) {
     }
     m_nearOldest = offset >= maxExtent - olderPageZone;
     if (m_nearOldest)
-        QCoro::connect(m_controller->loadOlder(), this, [] {});
+        runDetached(this, m_controller->loadOlder(), logView());
 }
 
 qreal ChatViewModel::voiceBubbleWidth(const QVariant &durationMs, qreal viewWidth) const {
@@ -230,15 +231,15 @@ void ChatViewModel::setDraft(const QString &text) {
 }
 
 void ChatViewModel::toggleRecording() {
-    QCoro::connect(toggleRecordingTask(), this, [] {});
+    runDetached(this, toggleRecordingTask(), logView());
 }
 
 void ChatViewModel::finishRecording() {
-    QCoro::connect(finishRecordingTask(), this, [] {});
+    runDetached(this, finishRecordingTask(), logView());
 }
 
 void ChatViewModel::cancelRecording() {
-    QCoro::connect(cancelRecordingTask(), this, [] {});
+    runDetached(this, cancelRecordingTask(), logView());
 }
 
 QCoro::Task<void> ChatViewModel::toggleRecordingTask() {
@@ -272,9 +273,9 @@ QCoro::Task<void> ChatViewModel::finishRecordingTask() {
         co_return;
     }
     const qint64 durationMs = finished.note->durationMs;
-    QCoro::connect(
-        reportOutcome(m_controller->sendVoice(std::move(finished.note->file), durationMs)), this,
-        [] {});
+    runDetached(this,
+                reportOutcome(m_controller->sendVoice(std::move(finished.note->file), durationMs)),
+                logView());
     emit scrollToBottomRequested();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/view/load_state.h"
 #include "features/chat/chat_outbox.h"
 #include "features/chat/chat_state.h"
 #include "features/chat/message_list_model.h"
@@ -39,7 +40,7 @@ class ChatViewModel : public QObject {
     // Until the session is read no message counts as the user's own.
     Q_PROPERTY(bool ownUserKnown READ ownUserKnown NOTIFY ownUserIdChanged)
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
-    Q_PROPERTY(Body body READ body NOTIFY conversationChanged)
+    Q_PROPERTY(LoadStates::LoadState body READ body NOTIFY conversationChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY conversationChanged)
     Q_PROPERTY(bool someoneTyping READ someoneTyping NOTIFY conversationChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
@@ -52,9 +53,6 @@ class ChatViewModel : public QObject {
     Q_PROPERTY(qreal newestEndSlack READ newestEndSlackValue CONSTANT)
 
 public:
-    enum class Body { Loading, Failed, Empty, List };
-    Q_ENUM(Body)
-
     // The list is at its newest end within this distance; within this distance of its oldest
     // end the next older page is asked for.
     static constexpr qreal newestEndSlack = 40;
@@ -78,7 +76,7 @@ public:
     QString ownUserId() const { return m_ownUserId.value_or(QString()); }
     bool ownUserKnown() const { return m_ownUserId.has_value(); }
     MessageListModel *messages() { return &m_messages; }
-    Body body() const;
+    LoadState body() const;
     bool hasMore() const;
     bool someoneTyping() const;
     bool connecting() const;

@@ -49,7 +49,7 @@ struct ChatScreenFixture {
         if (!screen || !QTest::qWaitFor(
                            [&] {
                                return screen->ownUserKnown() &&
-                                      screen->body() != ChatViewModel::Body::Loading &&
+                                      screen->body() != LoadState::Loading &&
                                       ws.frames().size() == subscriptions + 1 &&
                                       http.calls("GET", "/chats/c1/messages") == pageCalls + 2 &&
                                       http.calls("GET", "/chats/c1") == metadataCalls + 1;

@@ -72,8 +72,8 @@ private slots:
         Participant a(server, ann, chatId);
         Participant b(server, bob, chatId);
         QVERIFY(a.screen && b.screen);
-        QTRY_COMPARE_WITH_TIMEOUT(a.screen->body(), ChatViewModel::Body::Empty, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(b.screen->body(), ChatViewModel::Body::Empty, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(a.screen->body(), LoadState::Empty, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.screen->body(), LoadState::Empty, kWaitMs);
         // Both are subscribed once typing gets across.
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -93,7 +93,7 @@ private slots:
         a.screen->send();
         QTRY_VERIFY_WITH_TIMEOUT(b.newest() && b.newest()->content == "hello bob", kWaitMs);
         QCOMPARE(b.newest()->senderId, ann.userId);
-        QCOMPARE(b.screen->body(), ChatViewModel::Body::List);
+        QCOMPARE(b.screen->body(), LoadState::Ready);
         // Bob's open conversation marks it read; Ann sees the read mark.
         QTRY_VERIFY_WITH_TIMEOUT(a.newest() && a.newest()->status == ReceiptStatus::read, kWaitMs);
 

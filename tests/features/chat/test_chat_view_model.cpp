@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-using Body = ChatViewModel::Body;
+using Body = LoadState;
 
 namespace {
 QStringList texts(const QSignalSpy &spy) {
@@ -47,7 +47,7 @@ private slots:
         // A live message after a failed load shows the list, not the error.
         QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 2, kWaitMs);
         f.live("message.new", messageJson("n1", "u2"));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::List, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::Ready, kWaitMs);
     }
 
     void aFailedLoadWithMessagesShowsTheList() {
@@ -57,7 +57,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::Failed, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.ws.frames().size(), 1, kWaitMs);
         f.live("message.new", messageJson("n1", "u2"));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::List, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::Ready, kWaitMs);
         QVERIFY(screen->controller().state().error.has_value());
     }
 
