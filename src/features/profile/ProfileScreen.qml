@@ -58,12 +58,12 @@ AppPage {
         }
     }
 
-    readonly property bool failed: !viewModel.loading && viewModel.errorText.length > 0
+    readonly property bool failed: viewModel.body === LoadState.Failed
 
     AppProgress {
         objectName: "loadingSpinner"
         anchors.centerIn: parent
-        visible: page.viewModel.loading
+        visible: page.viewModel.body === LoadState.Loading
     }
 
     Item {
@@ -132,7 +132,7 @@ AppPage {
         }
 
         anchors.fill: parent
-        visible: !page.viewModel.loading && !page.failed
+        visible: page.viewModel.body === LoadState.Ready
         contentWidth: width
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds

@@ -301,12 +301,18 @@ void ProfileViewModel::closePaymentDialog() {
     m_paymentDialog.give(std::nullopt);
 }
 
+LoadState ProfileViewModel::body() const {
+    if (m_loading)
+        return LoadState::Loading;
+    return m_errorText.isEmpty() ? LoadState::Ready : LoadState::Failed;
+}
+
 void ProfileViewModel::setLoading(bool loading) {
-    setIfChanged(this, m_loading, loading, &ProfileViewModel::loadingChanged);
+    setIfChanged(this, m_loading, loading, &ProfileViewModel::bodyChanged);
 }
 
 void ProfileViewModel::setErrorText(const QString &text) {
-    setIfChanged(this, m_errorText, text, &ProfileViewModel::errorTextChanged);
+    setIfChanged(this, m_errorText, text, &ProfileViewModel::bodyChanged);
 }
 
 void ProfileViewModel::setPayingPlan(const QString &plan) {

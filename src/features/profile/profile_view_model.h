@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/view/awaited_answer.h"
+#include "core/view/load_state.h"
 #include "features/profile/account_answers.h"
 
 #include <QCoro/QCoroTask>
@@ -24,9 +25,9 @@ class ProfileViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the router for its location")
-    // Which body the view draws: the spinner, the error with "Retry", or the profile.
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // Loading, failed with "Retry", or the profile; a profile is never empty.
+    Q_PROPERTY(LoadStates::LoadState body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY bodyChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY shownChanged)
     Q_PROPERTY(QString virtualNumber READ virtualNumber NOTIFY shownChanged)
     Q_PROPERTY(QString email READ email NOTIFY shownChanged)
@@ -47,6 +48,7 @@ public:
     ~ProfileViewModel() override;
 
     bool loading() const { return m_loading; }
+    LoadState body() const;
     QString errorText() const { return m_errorText; }
     QString displayName() const;
     QString virtualNumber() const;
@@ -94,8 +96,7 @@ public:
     Q_INVOKABLE void closePaymentDialog();
 
 signals:
-    void loadingChanged();
-    void errorTextChanged();
+    void bodyChanged();
     void shownChanged();
     void billingChanged();
     void payingPlanChanged();

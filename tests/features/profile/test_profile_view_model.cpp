@@ -207,12 +207,16 @@ private slots:
         QVERIFY(profile);
         QCOMPARE(profile->errorText(), QString("Could not load profile (HTTP unknown)"));
 
-        QSignalSpy loadingChanges(profile.get(), &ProfileViewModel::loadingChanged);
+        QList<LoadState> bodies;
+        connect(profile.get(), &ProfileViewModel::bodyChanged, profile.get(), [&] {
+            if (bodies.isEmpty() || bodies.last() != profile->body())
+                bodies.append(profile->body());
+        });
         profile->retry();
-        QVERIFY(profile->loading());
+        QCOMPARE(profile->body(), LoadState::Loading);
         QCOMPARE(profile->errorText(), QString());
-        QTRY_VERIFY(!profile->loading());
-        QCOMPARE(loadingChanges.size(), 2);
+        QTRY_COMPARE(profile->body(), LoadState::Ready);
+        QCOMPARE(bodies, (QList<LoadState>{LoadState::Loading, LoadState::Ready}));
         QCOMPARE(profile->errorText(), QString());
         QCOMPARE(profile->displayName(), QString("Ann Lee"));
         QCOMPARE(f.server.calls("GET", "/api/v1/users/me"), 2);
