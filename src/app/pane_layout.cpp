@@ -2,6 +2,7 @@
 
 #include "core/locations.h"
 #include "core/router.h"
+#include "core/view/set_if_changed.h"
 
 #include <QSettings>
 #include <algorithm>
@@ -59,10 +60,7 @@ void PaneLayout::setWidth(qreal width) {
     if (listWidth() != previousListWidth)
         emit listWidthChanged();
     const auto placement = place(m_router ? m_router->locations() : QStringList(), m_width);
-    if (placement == m_placement)
-        return;
-    m_placement = placement;
-    emit placementChanged();
+    setIfChanged(this, m_placement, placement, &PaneLayout::placementChanged);
 }
 
 // Every change of the stack is announced, even one that keeps the shape (a replaced top entry

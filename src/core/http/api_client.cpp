@@ -102,9 +102,9 @@ QCoro::Task<Json> ApiClient::getChat(QString chatId) {
     return sendForObject(chatRequest("GET", chatId, ""));
 }
 
-QCoro::Task<Json> ApiClient::createChat(QStringList memberIds, QString type,
+QCoro::Task<Json> ApiClient::createChat(QStringList memberIds, ChatKind kind,
                                         std::optional<QString> title) {
-    Json body{{"type", toStd(type)}, {"member_ids", texts(memberIds)}};
+    Json body{{"type", toStd(wireName(kind))}, {"member_ids", texts(memberIds)}};
     if (title && !title->isEmpty())
         body["title"] = toStd(*title);
     return post(QStringLiteral("/chats"), std::move(body));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chat_kind.h"
 #include "core/http/http_client.h"
 #include "core/json.h"
 
@@ -24,7 +25,7 @@ public:
     QCoro::Task<Json> searchUser(QString query);
     QCoro::Task<Json> listChats();
     QCoro::Task<Json> getChat(QString chatId);
-    QCoro::Task<Json> createChat(QStringList memberIds, QString type,
+    QCoro::Task<Json> createChat(QStringList memberIds, ChatKind kind,
                                  std::optional<QString> title = std::nullopt);
     QCoro::Task<Json> listMessages(QString chatId, std::optional<QString> before = std::nullopt);
     QCoro::Task<Json> sendMessage(QString chatId, QString text);

@@ -24,17 +24,25 @@ QString bodyTextForm(const Json &value) {
     return toQt(value.dump());
 }
 
+std::optional<QString> serverMessage(const RequestError &error) {
+    if (!error.response || !error.response->body.is_object())
+        return std::nullopt;
+    const auto &body = error.response->body;
+    const auto message = body.find("message");
+    if (message == body.end() || !message->is_string())
+        return std::nullopt;
+    return toQt(message->get<std::string>());
+}
+
+QString statusText(const RequestError &error) {
+    return error.response ? QString::number(error.response->status) : QStringLiteral("unknown");
+}
+
 QString requestFailureText(const RequestError &error) {
-    if (error.response) {
-        const auto &body = error.response->body;
-        if (body.is_object()) {
-            const auto message = body.find("message");
-            if (message != body.end() && message->is_string())
-                return toQt(message->get<std::string>());
-        }
-        if (error.response->status == 401)
-            return QCoreApplication::translate("Failure", "Invalid or expired code");
-    }
+    if (const auto message = serverMessage(error))
+        return *message;
+    if (error.response && error.response->status == 401)
+        return QCoreApplication::translate("Failure", "Invalid or expired code");
     const auto null = QStringLiteral("null");
     const auto message = error.message.value_or(null);
     switch (error.kind) {

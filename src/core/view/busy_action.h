@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/detached_task.h"
-#include "core/http/failure_text.h"
-#include "core/http/request_error.h"
 #include "core/logging.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <exception>
+#include <QString>
 
 // Raises a view model's busy flag for the life of the scope and lowers it on every way out,
 // unless the view model is gone by then.
@@ -30,6 +28,23 @@ private:
     Setter m_setBusy;
 };
 
+// Awaits `task`; yields the text a view shows for a failure the task lets through, or an empty
+// text when it ends well.
+QCoro::Task<QString> failureOf(QCoro::Task<void> task);
+
+template <typename Owner> void showFailure(const QPointer<Owner> &owner, const QString &failure) {
+    if (owner && !failure.isEmpty())
+        emit owner->messageShown(failure);
+}
+
+// Awaits `task` and shows a failure it lets through with the owner's `messageShown(text)`.
+template <typename Owner> QCoro::Task<void> reportingFailure(Owner *owner, QCoro::Task<void> task) {
+    QPointer<Owner> self(owner);
+    auto outcome = failureOf(std::move(task));
+    const QString failure = co_await std::move(outcome);
+    showFailure(self, failure);
+}
+
 // One action of a view model that waits: `setBusy(true)` while `action()` (a callable returning
 // QCoro::Task<void>) runs, `setBusy(false)` on every way out, and a failure that `action` lets
 // through shown through the owner's `messageShown(text)` signal. `action` checks by itself,
@@ -40,17 +55,10 @@ QCoro::Task<void> busyAction(Owner *owner, void (Owner::*setBusy)(bool), Action 
     QString failure;
     {
         BusyScope<Owner> busy(owner, setBusy);
-        try {
-            co_await action();
-        } catch (const RequestError &error) {
-            failure = requestFailureText(error);
-        } catch (const std::exception &error) {
-            qCDebug(logView) << "view action failed:" << error.what();
-            failure = failureText(error);
-        }
+        auto outcome = failureOf(action());
+        failure = co_await std::move(outcome);
     }
-    if (self && !failure.isEmpty())
-        emit self->messageShown(failure);
+    showFailure(self, failure);
 }
 
 // Starts busyAction without waiting for it; the view model may go before it ends.

@@ -1,5 +1,7 @@
 #include "core/view/enter_key.h"
 
+#include "core/view/set_if_changed.h"
+
 #include <QKeyEvent>
 
 EnterKeyAttached::EnterKeyAttached(QObject *item) : QObject(item) {
@@ -7,10 +9,7 @@ EnterKeyAttached::EnterKeyAttached(QObject *item) : QObject(item) {
 }
 
 void EnterKeyAttached::setEnabled(bool enabled) {
-    if (enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-    emit enabledChanged();
+    setIfChanged(this, m_enabled, enabled, &EnterKeyAttached::enabledChanged);
 }
 
 bool EnterKeyAttached::eventFilter(QObject *watched, QEvent *event) {

@@ -20,11 +20,8 @@ LoginViewModel::LoginViewModel(AuthNotifier &auth, Router &router, QObject *pare
     : QObject(parent), m_auth(&auth), m_router(&router) {}
 
 void LoginViewModel::setRegistering(bool registering) {
-    const auto mode = registering ? AuthMode::registration : AuthMode::login;
-    if (mode == m_mode)
-        return;
-    m_mode = mode;
-    emit registeringChanged();
+    setIfChanged(this, m_mode, registering ? AuthMode::registration : AuthMode::login,
+                 &LoginViewModel::registeringChanged);
 }
 
 void LoginViewModel::setEmail(const QString &email) {

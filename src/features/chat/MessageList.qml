@@ -98,6 +98,7 @@ ListView {
         required property string timeText
         required property string status
         required property var mediaUrl
+        required property url mediaSource
         required property var mediaDuration
         required property bool isVoice
         required property bool sendFailed
@@ -141,7 +142,7 @@ ListView {
             mediaDuration: row.mediaDuration
             own: row.own
             bubbleWidth: list.viewModel.voiceBubbleWidth(row.mediaDuration, list.width)
-            baseUrl: list.viewModel.mediaBaseUrl
+            mediaSource: row.mediaSource
             sendFailed: row.sendFailed
             onRetryRequested: list.viewModel.retrySend(row.messageId)
             onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)

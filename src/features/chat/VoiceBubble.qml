@@ -11,7 +11,7 @@ BubbleFrame {
     required property var mediaDuration
     required own
     required property real bubbleWidth
-    required property url baseUrl
+    required property url mediaSource
     required sendFailed
 
     readonly property bool uploading: own && (mediaUrl === undefined || mediaUrl === null)
@@ -50,6 +50,6 @@ BubbleFrame {
         mediaUrl: bubble.mediaUrl
         durationMs: bubble.mediaDuration
         own: bubble.own
-        baseUrl: bubble.baseUrl
+        source: bubble.mediaSource
     }
 }

@@ -11,7 +11,7 @@ Row {
     property var mediaUrl
     property var durationMs
     property bool own
-    property url baseUrl
+    property url source
     property bool active: true
     readonly property bool playing: voice.playing
     readonly property VoicePlayerState playerState: voice
@@ -25,7 +25,7 @@ Row {
 
         mediaUrl: player.mediaUrl
         durationMs: player.durationMs
-        baseUrl: player.baseUrl
+        source: player.source
     }
 
     AppIconButton {

@@ -5,6 +5,7 @@
 #include "core/http/http_client.h"
 #include "core/logging.h"
 #include "core/storage/session_storage.h"
+#include "core/view/set_if_changed.h"
 
 #include <QPointer>
 #include <QSet>
@@ -332,7 +333,7 @@ ChatMessagePtr ChatController::placeholderFor(const OutgoingMessage &outgoing) c
     message->content = outgoing.text;
     message->createdAt = outgoing.createdAt;
     message->status = ReceiptStatus::pending;
-    message->type = outgoing.isVoice() ? QStringLiteral("voice") : QStringLiteral("text");
+    message->kind = outgoing.isVoice() ? MessageKind::voice : MessageKind::text;
     if (outgoing.isVoice())
         message->mediaDuration = outgoing.durationMs;
     message->sendFailed = outgoing.state == OutgoingMessage::State::failed;
@@ -541,8 +542,6 @@ void ChatController::replaceState(ChatState next) {
 }
 
 void ChatController::setConnectionInterrupted(bool interrupted) {
-    if (m_connectionInterrupted == interrupted)
-        return;
-    m_connectionInterrupted = interrupted;
-    emit connectionInterruptedChanged();
+    setIfChanged(this, m_connectionInterrupted, interrupted,
+                 &ChatController::connectionInterruptedChanged);
 }

@@ -56,7 +56,8 @@ ChatMessage ChatMessage::fromJson(const Json &object) {
     message.content = textOr(object, "content");
     message.createdAt = instantOf(object, "created_at").value_or(Instant::nowLocal());
     message.editedAt = instantOf(object, "edited_at");
-    message.type = textOr(object, "type", QStringLiteral("text"));
+    message.kind =
+        textOr(object, "type") == QLatin1String("voice") ? MessageKind::voice : MessageKind::text;
     message.mediaUrl = optionalText(object, "media_url");
     message.mediaDuration = wholeNumberOf(object, "media_duration");
     return message;

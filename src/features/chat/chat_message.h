@@ -13,6 +13,9 @@ enum class ReceiptStatus { pending, sent, read };
 
 QString textForm(ReceiptStatus status);
 
+// What a message holds; a kind the client does not know is shown as its text.
+enum class MessageKind { text, voice };
+
 struct ChatMessage {
     QString id;
     QString chatId;
@@ -21,7 +24,7 @@ struct ChatMessage {
     Instant createdAt;
     std::optional<Instant> editedAt;
     ReceiptStatus status = ReceiptStatus::sent;
-    QString type = QStringLiteral("text");
+    MessageKind kind = MessageKind::text;
     std::optional<QString> mediaUrl;
     std::optional<qint64> mediaDuration;
     // An own message whose send failed and that waits for the user to send it again or delete it.
@@ -30,7 +33,7 @@ struct ChatMessage {
     // Throws Json::exception when the value is not an object or a member has the wrong kind.
     static ChatMessage fromJson(const Json &object);
     ChatMessage copyWith(ReceiptStatus newStatus) const;
-    bool isVoice() const { return type == QLatin1String("voice"); }
+    bool isVoice() const { return kind == MessageKind::voice; }
 
     friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 };

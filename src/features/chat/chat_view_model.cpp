@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
+#include "core/view/set_if_changed.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_format.h"
 #include "features/chat/message_merge.h"
@@ -26,6 +27,7 @@ ChatViewModel::ChatViewModel(QString chatId, std::shared_ptr<ChatController> con
       m_storage(storage), m_router(&router), m_voiceNote(std::move(recording)) {
     // The rows follow the state before this view reacts to it, so a scroll it asks for sees
     // the new rows.
+    m_messages.setMediaBaseUrl(m_api.httpClient().baseUrl());
     m_messages.setController(m_controller.get());
     connect(m_controller.get(), &ChatController::stateChanged, this,
             &ChatViewModel::onStateChanged);
@@ -67,7 +69,7 @@ QCoro::Task<void> ChatViewModel::loadChatInfo() {
     // A value of the wrong kind stops the update at its key; those before it stay.
     const auto finish = qScopeGuard([this] { emit chatInfoChanged(); });
     try {
-        m_chatType = optionalText(chat, "type").value_or(QStringLiteral("direct"));
+        m_chatKind = chatKindFrom(textOr(chat, "type"));
         m_ownRole = optionalText(chat, "my_role").value_or(QString());
         const auto title = optionalText(chat, "title");
         m_title = title && !title->isEmpty() ? title : std::nullopt;
@@ -97,15 +99,15 @@ QString ChatViewModel::headerTitle() const {
 QString ChatViewModel::headerIcon() const {
     if (!m_title)
         return {};
-    if (m_chatType == QLatin1String("channel"))
+    if (m_chatKind == ChatKind::Channel)
         return QStringLiteral("campaign");
-    if (m_chatType == QLatin1String("group"))
+    if (m_chatKind == ChatKind::Group)
         return QStringLiteral("groups");
     return {};
 }
 
 bool ChatViewModel::canPost() const {
-    return m_chatType != QLatin1String("channel") || m_ownRole.isEmpty() ||
+    return m_chatKind != ChatKind::Channel || m_ownRole.isEmpty() ||
            m_ownRole == QLatin1String("owner") || m_ownRole == QLatin1String("admin");
 }
 
@@ -136,10 +138,6 @@ bool ChatViewModel::connecting() const {
 
 QString ChatViewModel::elapsedText() const {
     return formatVoiceDuration(qint64(elapsedSeconds()) * 1000);
-}
-
-QUrl ChatViewModel::mediaBaseUrl() const {
-    return m_api.httpClient().baseUrl();
 }
 
 void ChatViewModel::onStateChanged(const ChatState &previous, const ChatState &next) {
@@ -209,11 +207,7 @@ void ChatViewModel::showAttachmentNotice() {
 }
 
 void ChatViewModel::listScrolled(qreal offset, qreal maxExtent) {
-    const bool atNewest = offset <= newestEndSlack;
-    if (atNewest != m_atNewest) {
-        m_atNewest = atNewest;
-        emit atNewestChanged();
-    }
+    setIfChanged(this, m_atNewest, offset <= newestEndSlack, &ChatViewModel::atNewestChanged);
     m_nearOldest = offset >= maxExtent - olderPageZone;
     if (m_nearOldest)
         runDetached(this, m_controller->loadOlder(), logView());
@@ -224,10 +218,7 @@ qreal ChatViewModel::voiceBubbleWidth(const QVariant &durationMs, qreal viewWidt
 }
 
 void ChatViewModel::setDraft(const QString &text) {
-    if (text == m_draft)
-        return;
-    m_draft = text;
-    emit draftChanged();
+    setIfChanged(this, m_draft, text, &ChatViewModel::draftChanged);
 }
 
 void ChatViewModel::toggleRecording() {

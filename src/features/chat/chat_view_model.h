@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chat_kind.h"
 #include "core/view/load_state.h"
 #include "features/chat/chat_outbox.h"
 #include "features/chat/chat_state.h"
@@ -29,7 +30,7 @@ class ChatViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the router for its location")
-    Q_PROPERTY(QString chatType READ chatType NOTIFY chatInfoChanged)
+    Q_PROPERTY(ChatKinds::ChatKind chatKind READ chatKind NOTIFY chatInfoChanged)
     Q_PROPERTY(QString ownRole READ ownRole NOTIFY chatInfoChanged)
     // "Chat" unless a group or channel has a title.
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY chatInfoChanged)
@@ -49,7 +50,6 @@ class ChatViewModel : public QObject {
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
     Q_PROPERTY(bool recordingStarting READ recordingStarting NOTIFY recordingStartingChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedSecondsChanged)
-    Q_PROPERTY(QUrl mediaBaseUrl READ mediaBaseUrl CONSTANT)
     Q_PROPERTY(qreal newestEndSlack READ newestEndSlackValue CONSTANT)
 
 public:
@@ -67,7 +67,7 @@ public:
     ~ChatViewModel() override;
 
     QString chatId() const { return m_chatId; }
-    QString chatType() const { return m_chatType; }
+    ChatKind chatKind() const { return m_chatKind; }
     QString ownRole() const { return m_ownRole; }
     std::optional<QString> title() const { return m_title; }
     QString headerTitle() const;
@@ -87,7 +87,6 @@ public:
     bool recordingStarting() const { return m_voiceNote.starting(); }
     int elapsedSeconds() const { return m_voiceNote.elapsedSeconds(); }
     QString elapsedText() const;
-    QUrl mediaBaseUrl() const;
     static qreal newestEndSlackValue() { return newestEndSlack; }
     ChatController &controller() const { return *m_controller; }
 
@@ -153,7 +152,7 @@ private:
     SessionStorage &m_storage;
     QPointer<Router> m_router;
     MessageListModel m_messages;
-    QString m_chatType = QStringLiteral("direct");
+    ChatKind m_chatKind = ChatKind::Direct;
     QString m_ownRole;
     std::optional<QString> m_title;
     std::optional<QString> m_ownUserId;

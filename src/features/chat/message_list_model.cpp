@@ -7,6 +7,14 @@
 
 MessageListModel::MessageListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+void MessageListModel::setMediaBaseUrl(const QUrl &baseUrl) {
+    if (baseUrl == m_mediaBaseUrl)
+        return;
+    m_mediaBaseUrl = baseUrl;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(rowCount() - 1), {MediaSourceRole});
+}
+
 void MessageListModel::setController(ChatController *controller) {
     disconnect(m_subscription);
     m_controller = controller;
@@ -141,10 +149,10 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         return message.editedAt ? QVariant(message.editedAt->toDateTime()) : QVariant();
     case StatusRole:
         return textForm(message.status);
-    case TypeRole:
-        return message.type;
     case MediaUrlRole:
         return message.mediaUrl ? QVariant(*message.mediaUrl) : QVariant();
+    case MediaSourceRole:
+        return message.mediaUrl ? absoluteMediaUrl(*message.mediaUrl, m_mediaBaseUrl) : QUrl();
     case MediaDurationRole:
         return message.mediaDuration ? QVariant(*message.mediaDuration) : QVariant();
     case IsVoiceRole:
@@ -160,12 +168,18 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> MessageListModel::roleNames() const {
     return {
-        {IdRole, "messageId"},          {ChatIdRole, "chatId"},
-        {SenderIdRole, "senderId"},     {ContentRole, "content"},
-        {CreatedAtRole, "createdAt"},   {EditedAtRole, "editedAt"},
-        {StatusRole, "status"},         {TypeRole, "messageType"},
-        {MediaUrlRole, "mediaUrl"},     {MediaDurationRole, "mediaDuration"},
-        {IsVoiceRole, "isVoice"},       {TimeTextRole, "timeText"},
+        {IdRole, "messageId"},
+        {ChatIdRole, "chatId"},
+        {SenderIdRole, "senderId"},
+        {ContentRole, "content"},
+        {CreatedAtRole, "createdAt"},
+        {EditedAtRole, "editedAt"},
+        {StatusRole, "status"},
+        {MediaUrlRole, "mediaUrl"},
+        {MediaSourceRole, "mediaSource"},
+        {MediaDurationRole, "mediaDuration"},
+        {IsVoiceRole, "isVoice"},
+        {TimeTextRole, "timeText"},
         {SendFailedRole, "sendFailed"},
     };
 }

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class ChatController;
@@ -26,8 +27,11 @@ public:
         CreatedAtRole,
         EditedAtRole,
         StatusRole,
-        TypeRole,
+        // The server's text, or none while the user's own note uploads.
         MediaUrlRole,
+        // Where the note plays from; empty when it has none or points where the client does not
+        // fetch from.
+        MediaSourceRole,
         MediaDurationRole,
         IsVoiceRole,
         // The time of day shown in the bubble, formatted here once rather than per binding.
@@ -38,6 +42,8 @@ public:
 
     explicit MessageListModel(QObject *parent = nullptr);
 
+    // What a relative media URL is resolved against: the server's address.
+    void setMediaBaseUrl(const QUrl &baseUrl);
     // Follows the controller's state from now on; none empties the list.
     void setController(ChatController *controller);
     // Brings the rows to these messages.
@@ -56,4 +62,5 @@ private:
     QPointer<ChatController> m_controller;
     QMetaObject::Connection m_subscription;
     MessageList m_rows;
+    QUrl m_mediaBaseUrl;
 };

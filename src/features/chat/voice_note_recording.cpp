@@ -1,5 +1,6 @@
 #include "features/chat/voice_note_recording.h"
 
+#include "core/view/set_if_changed.h"
 #include "features/chat/voice_recorder.h"
 
 #include <QPointer>
@@ -119,15 +120,9 @@ void VoiceNoteRecording::onTick() {
 }
 
 void VoiceNoteRecording::setStarting(bool starting) {
-    if (starting == m_starting)
-        return;
-    m_starting = starting;
-    emit startingChanged();
+    setIfChanged(this, m_starting, starting, &VoiceNoteRecording::startingChanged);
 }
 
 void VoiceNoteRecording::setElapsedSeconds(int seconds) {
-    if (seconds == m_elapsedSeconds)
-        return;
-    m_elapsedSeconds = seconds;
-    emit elapsedSecondsChanged();
+    setIfChanged(this, m_elapsedSeconds, seconds, &VoiceNoteRecording::elapsedSecondsChanged);
 }

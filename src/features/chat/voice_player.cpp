@@ -1,6 +1,7 @@
 #include "features/chat/voice_player.h"
 
 #include "core/logging.h"
+#include "core/view/set_if_changed.h"
 #include "features/chat/chat_format.h"
 
 #include <QAudioOutput>
@@ -32,29 +33,21 @@ QMediaPlayer &VoicePlayerState::player() {
 }
 
 void VoicePlayerState::setMediaUrl(const QVariant &url) {
-    if (url == m_mediaUrl)
+    setIfChanged(this, m_mediaUrl, url, &VoicePlayerState::noteChanged);
+}
+
+void VoicePlayerState::setDurationMs(const QVariant &duration) {
+    setIfChanged(this, m_durationMs, duration, &VoicePlayerState::noteChanged);
+}
+
+void VoicePlayerState::setSource(const QUrl &source) {
+    if (!setIfChanged(this, m_source, source, &VoicePlayerState::noteChanged))
         return;
-    m_mediaUrl = url;
     // A list row given another note ends the playback of the one it showed before.
     if (m_player && m_playing) {
         m_player->stop();
         setPlaying(false);
     }
-    emit noteChanged();
-}
-
-void VoicePlayerState::setDurationMs(const QVariant &duration) {
-    if (duration == m_durationMs)
-        return;
-    m_durationMs = duration;
-    emit noteChanged();
-}
-
-void VoicePlayerState::setBaseUrl(const QUrl &url) {
-    if (url == m_baseUrl)
-        return;
-    m_baseUrl = url;
-    emit noteChanged();
 }
 
 std::optional<QString> VoicePlayerState::mediaText() const {
@@ -72,8 +65,9 @@ QString VoicePlayerState::durationText() const {
 }
 
 void VoicePlayerState::playPause() {
-    const auto url = mediaText();
-    if (!url)
+    // A note without a place to play from, or from a place the client does not fetch from,
+    // plays nothing, as a failed play.
+    if (m_source.isEmpty())
         return;
     QMediaPlayer &audio = player();
     if (m_playing) {
@@ -81,22 +75,15 @@ void VoicePlayerState::playPause() {
         setPlaying(audio.playbackState() == QMediaPlayer::PlayingState);
         return;
     }
-    const QUrl source = absoluteMediaUrl(*url, m_baseUrl);
-    // A note from a place the client does not fetch from plays nothing, as a failed play.
-    if (source.isEmpty())
-        return;
     // A player that failed keeps failing on the same source unless it is handed over anew.
-    if (audio.error() != QMediaPlayer::NoError || audio.source() != source) {
+    if (audio.error() != QMediaPlayer::NoError || audio.source() != m_source) {
         audio.setSource(QUrl());
-        audio.setSource(source);
+        audio.setSource(m_source);
     }
     audio.play();
     setPlaying(audio.error() == QMediaPlayer::NoError);
 }
 
 void VoicePlayerState::setPlaying(bool playing) {
-    if (playing == m_playing)
-        return;
-    m_playing = playing;
-    emit playingChanged();
+    setIfChanged(this, m_playing, playing, &VoicePlayerState::playingChanged);
 }

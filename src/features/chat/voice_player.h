@@ -13,10 +13,11 @@
 class VoicePlayerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // Text, or undefined when the note has none; absolute or relative to `baseUrl`.
+    // The server's text, or undefined when the note has none; the bars are drawn from it.
     Q_PROPERTY(QVariant mediaUrl READ mediaUrl WRITE setMediaUrl NOTIFY noteChanged)
+    // Where the note plays from; empty plays nothing.
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY noteChanged)
     Q_PROPERTY(QVariant durationMs READ durationMs WRITE setDurationMs NOTIFY noteChanged)
-    Q_PROPERTY(QUrl baseUrl READ baseUrl WRITE setBaseUrl NOTIFY noteChanged)
     Q_PROPERTY(QList<int> bars READ bars NOTIFY noteChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY noteChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
@@ -28,8 +29,8 @@ public:
     void setMediaUrl(const QVariant &url);
     QVariant durationMs() const { return m_durationMs; }
     void setDurationMs(const QVariant &duration);
-    QUrl baseUrl() const { return m_baseUrl; }
-    void setBaseUrl(const QUrl &url);
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl &source);
     QList<int> bars() const;
     QString durationText() const;
     bool playing() const { return m_playing; }
@@ -49,7 +50,7 @@ private:
 
     QVariant m_mediaUrl;
     QVariant m_durationMs;
-    QUrl m_baseUrl;
+    QUrl m_source;
     // A child, so that tests can look at how playback ended.
     QMediaPlayer *m_player = nullptr;
     bool m_playing = false;

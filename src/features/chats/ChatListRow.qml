@@ -10,7 +10,7 @@ AppItemDelegate {
 
     required property int index
     required property string chatId
-    required property string kind
+    required property int kind
     required property string title
     required property string avatarLetter
     required property string preview
@@ -67,7 +67,7 @@ AppItemDelegate {
                 AppIcon {
                     objectName: "kindIcon"
                     visible: name.length > 0
-                    name: row.kind === "group" ? "groups" : row.kind === "channel" ? "campaign" : ""
+                    name: row.kind === ChatKind.Group ? "groups" : row.kind === ChatKind.Channel ? "campaign" : ""
                     size: 18
                     color: Theme.current.listIcon
                 }

@@ -175,6 +175,6 @@ AppPage {
 
         function onChoiceRequested() { sheet.open() }
         function onQueryRequested() { queryDialog.open() }
-        function onGroupDialogRequested(kind: string) { groupDialog.openFor(kind) }
+        function onGroupDialogRequested(kind: int) { groupDialog.openFor(kind) }
     }
 }

@@ -9,12 +9,13 @@ import Olvista.Chats
 T.Drawer {
     id: sheet
 
-    property string choice
+    // A ChatKind, or -1 while nothing is chosen.
+    property int choice: -1
 
-    signal chosen(string kind)
+    signal chosen(int kind)
     signal dismissed()
 
-    function choose(kind: string) {
+    function choose(kind: int) {
         choice = kind
         close()
     }
@@ -33,9 +34,9 @@ T.Drawer {
     enter: Transition { SmoothedAnimation { velocity: 5 } }
     exit: Transition { SmoothedAnimation { velocity: 5 } }
 
-    onAboutToShow: choice = ""
+    onAboutToShow: choice = -1
     onOpened: directRow.forceActiveFocus()
-    onClosed: choice.length > 0 ? chosen(choice) : dismissed()
+    onClosed: choice >= 0 ? chosen(choice) : dismissed()
 
     ColumnLayout {
         id: rows
@@ -53,8 +54,8 @@ T.Drawer {
             Layout.fillWidth: true
             iconName: "person_add"
             text: qsTr("New private chat")
-            onClicked: sheet.choose("direct")
-            EnterKey.onActivated: sheet.choose("direct")
+            onClicked: sheet.choose(ChatKind.Direct)
+            EnterKey.onActivated: sheet.choose(ChatKind.Direct)
             KeyNavigation.down: groupRow
         }
         AppListRow {
@@ -65,8 +66,8 @@ T.Drawer {
             iconName: "groups"
             text: qsTr("New group")
             secondText: qsTr("Everyone can post")
-            onClicked: sheet.choose("group")
-            EnterKey.onActivated: sheet.choose("group")
+            onClicked: sheet.choose(ChatKind.Group)
+            EnterKey.onActivated: sheet.choose(ChatKind.Group)
             KeyNavigation.down: channelRow
         }
         AppListRow {
@@ -77,8 +78,8 @@ T.Drawer {
             iconName: "campaign"
             text: qsTr("New channel")
             secondText: qsTr("Only the owner posts, others read")
-            onClicked: sheet.choose("channel")
-            EnterKey.onActivated: sheet.choose("channel")
+            onClicked: sheet.choose(ChatKind.Channel)
+            EnterKey.onActivated: sheet.choose(ChatKind.Channel)
         }
     }
 }

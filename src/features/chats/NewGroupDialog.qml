@@ -9,15 +9,15 @@ import Olvista.Chats
 AppDialog {
     id: dialog
 
-    property string kind: "group"
-    readonly property bool channel: kind === "channel"
+    property int kind: ChatKind.Group
+    readonly property bool channel: kind === ChatKind.Channel
     readonly property int titleLimit: 40
     property bool creating: false
 
     signal created(string title, string members)
     signal dismissed()
 
-    function openFor(newKind: string) {
+    function openFor(newKind: int) {
         kind = newKind
         open()
     }

@@ -3,23 +3,19 @@
 #include <QCoreApplication>
 #include <QTextBoundaryFinder>
 
-namespace {
-const QString directKind = QStringLiteral("direct");
-} // namespace
-
 ChatRow chatRowFrom(const Json &record) {
     if (!record.is_object())
         throw Json::type_error::create(302, "a chat record is not an object", &record);
     ChatRow row;
     row.id = textOr(record, "id");
-    row.kind = textOr(record, "type", directKind);
+    row.kind = chatKindFrom(textOr(record, "type"));
     // An empty name still counts: only an absent or null member passes to the next choice.
     row.title =
         optionalText(record, "participant_name")
             .value_or(textOr(record, "title", QCoreApplication::translate("ChatRow", "Chat")));
     row.avatarLetter = avatarLetter(row.title);
     row.preview = textOr(record, "last_message");
-    row.owned = row.kind != directKind && textOr(record, "my_role") == QLatin1String("owner");
+    row.owned = row.kind != ChatKind::Direct && textOr(record, "my_role") == QLatin1String("owner");
     return row;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chat_kind.h"
 #include "core/json.h"
 
 #include <QList>
@@ -8,8 +9,7 @@
 // What one row of the conversations list shows, read from the server's chat record.
 struct ChatRow {
     QString id;
-    // "direct", "group" or "channel" as the server sent it; "direct" when absent.
-    QString kind;
+    ChatKind kind = ChatKind::Direct;
     QString title;
     // The first character of the title in upper case, "?" for an empty title.
     QString avatarLetter;

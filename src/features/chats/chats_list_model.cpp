@@ -80,7 +80,7 @@ QVariant ChatsListModel::data(const QModelIndex &index, int role) const {
     case ChatIdRole:
         return row.id;
     case KindRole:
-        return row.kind;
+        return int(row.kind);
     case Qt::DisplayRole:
     case TitleRole:
         return row.title;

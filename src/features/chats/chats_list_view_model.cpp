@@ -116,7 +116,7 @@ void ChatsListViewModel::openProfile() {
     showOverList(location::profile);
 }
 
-void ChatsListViewModel::answerChoice(const QString &kind) {
+void ChatsListViewModel::answerChoice(ChatKind kind) {
     m_choice.give(kind);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chat_kind.h"
 #include "core/view/awaited_answer.h"
 #include "core/view/load_state.h"
 #include "features/chats/chats_list_model.h"
@@ -61,7 +62,7 @@ public:
 
     // The view's answers to the requests below; the dismiss calls stand for a sheet or dialog
     // closed without a choice.
-    Q_INVOKABLE void answerChoice(const QString &kind);
+    Q_INVOKABLE void answerChoice(ChatKinds::ChatKind kind);
     Q_INVOKABLE void dismissChoice();
     Q_INVOKABLE void answerQuery(const QString &text);
     Q_INVOKABLE void dismissQuery();
@@ -78,8 +79,8 @@ signals:
     void choiceRequested();
     // Show the "New chat" dialog, its field empty.
     void queryRequested();
-    // Show the dialog of a new group or channel (`kind` "group" or "channel"), its fields empty.
-    void groupDialogRequested(const QString &kind);
+    // Show the dialog of a new group or channel, its fields empty.
+    void groupDialogRequested(ChatKinds::ChatKind kind);
 
 private:
     QCoro::Task<void> load();
@@ -92,16 +93,13 @@ private:
     void showOverList(const QString &location);
 
     QCoro::Task<void> startDirect();
-    QCoro::Task<void> createGroupOrChannel(QString kind);
+    QCoro::Task<void> createGroupOrChannel(ChatKind kind);
     QCoro::Task<std::optional<QString>> promptQuery();
     // The found user's id; none when the search failed or its answer has no text id.
     QCoro::Task<std::optional<QString>> searchUserId(QString query);
     // Creates the conversation, reloads the list and opens the new conversation.
-    QCoro::Task<void> createAndOpen(QStringList memberIds, QString kind,
+    QCoro::Task<void> createAndOpen(QStringList memberIds, ChatKind kind,
                                     std::optional<QString> title);
-    // Ends a flow that failed outside the server's answers (the secure store, for instance)
-    // with a notice.
-    QCoro::Task<void> reportingFailure(QCoro::Task<void> flow);
 
     ApiClient &m_api;
     QPointer<Router> m_router;
@@ -114,7 +112,7 @@ private:
     // Answers are applied in the order their loads started: a slow answer never replaces a newer.
     quint64 m_loadsStarted = 0;
     quint64 m_newestApplied = 0;
-    AwaitedAnswer<QString> m_choice;
+    AwaitedAnswer<ChatKind> m_choice;
     AwaitedAnswer<QString> m_query;
     AwaitedAnswer<GroupForm> m_groupForm;
 };

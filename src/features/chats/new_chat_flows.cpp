@@ -7,32 +7,13 @@
 
 #include "core/detached_task.h"
 #include "core/http/api_client.h"
-#include "core/http/failure_text.h"
 #include "core/logging.h"
+#include "core/view/busy_action.h"
 #include "features/chats/chats_list_view_model.h"
 #include "features/chats/member_list.h"
 
-namespace {
-const QString directKind = QStringLiteral("direct");
-const QString groupKind = QStringLiteral("group");
-const QString channelKind = QStringLiteral("channel");
-} // namespace
-
 void ChatsListViewModel::startNewChat() {
-    runDetached(this, reportingFailure(openNewChat()), logView());
-}
-
-QCoro::Task<void> ChatsListViewModel::reportingFailure(QCoro::Task<void> flow) {
-    QPointer self(this);
-    QString failure;
-    try {
-        co_await std::move(flow);
-    } catch (const std::exception &error) {
-        qCDebug(logView) << "new chat flow failed:" << error.what();
-        failure = failureText(error);
-    }
-    if (self && !failure.isEmpty())
-        emit messageShown(failure);
+    runDetached(this, reportingFailure(this, openNewChat()), logView());
 }
 
 QCoro::Task<void> ChatsListViewModel::openNewChat() {
@@ -41,9 +22,9 @@ QCoro::Task<void> ChatsListViewModel::openNewChat() {
     const auto kind = co_await choice;
     if (!self || !kind)
         co_return;
-    if (*kind == directKind) {
+    if (*kind == ChatKind::Direct) {
         co_await startDirect();
-    } else if (*kind == groupKind || *kind == channelKind) {
+    } else {
         auto flow = createGroupOrChannel(*kind);
         co_await std::move(flow);
     }
@@ -72,18 +53,18 @@ QCoro::Task<void> ChatsListViewModel::startDirect() {
         co_return;
     }
     emit messageShown(tr("Creating chat..."));
-    auto creation = createAndOpen({*userId}, directKind, std::nullopt);
+    auto creation = createAndOpen({*userId}, ChatKind::Direct, std::nullopt);
     co_await std::move(creation);
 }
 
-QCoro::Task<void> ChatsListViewModel::createGroupOrChannel(QString kind) {
+QCoro::Task<void> ChatsListViewModel::createGroupOrChannel(ChatKind kind) {
     QPointer self(this);
     auto question = m_groupForm.ask([this, kind] { emit groupDialogRequested(kind); });
     const auto form = co_await question;
     if (!self || !form)
         co_return;
     const auto title = form->title.trimmed();
-    if (kind == channelKind && title.isEmpty()) {
+    if (kind == ChatKind::Channel && title.isEmpty()) {
         emit messageShown(tr("Channel title is required"));
         co_return;
     }
@@ -116,7 +97,7 @@ QCoro::Task<std::optional<QString>> ChatsListViewModel::searchUserId(QString que
     co_return std::nullopt;
 }
 
-QCoro::Task<void> ChatsListViewModel::createAndOpen(QStringList memberIds, QString kind,
+QCoro::Task<void> ChatsListViewModel::createAndOpen(QStringList memberIds, ChatKind kind,
                                                     std::optional<QString> title) {
     QPointer self(this);
     Json created;

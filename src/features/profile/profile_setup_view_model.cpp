@@ -27,10 +27,9 @@ QVariantList ProfileSetupViewModel::palette() {
 }
 
 void ProfileSetupViewModel::setAvatarIndex(int index) {
-    if (index == m_avatarIndex || index < 0 || index >= static_cast<int>(avatarPalette().size()))
+    if (index < 0 || index >= static_cast<int>(avatarPalette().size()))
         return;
-    m_avatarIndex = index;
-    emit avatarIndexChanged();
+    setIfChanged(this, m_avatarIndex, index, &ProfileSetupViewModel::avatarIndexChanged);
 }
 
 void ProfileSetupViewModel::setDisplayName(const QString &name) {

@@ -16,20 +16,6 @@
 #include <QUrl>
 
 namespace {
-// The server's "message" when the failure's body carries a non-empty one.
-QString serverMessage(const RequestError &error) {
-    if (!error.response || !error.response->body.is_object())
-        return {};
-    const auto &body = error.response->body;
-    const auto message = body.find("message");
-    return message != body.end() && message->is_string() ? toQt(message->get<std::string>())
-                                                         : QString();
-}
-
-QString statusText(const RequestError &error) {
-    return error.response ? QString::number(error.response->status) : QStringLiteral("unknown");
-}
-
 void putOnClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
 }
@@ -139,7 +125,7 @@ QCoro::Task<void> ProfileViewModel::loadBilling() {
 }
 
 QString ProfileViewModel::describeError(const RequestError &error) {
-    const auto message = serverMessage(error);
+    const auto message = serverMessage(error).value_or(QString());
     return tr("Could not load profile (HTTP %1%2)")
         .arg(statusText(error), message.isEmpty() ? QString() : QLatin1String(": ") + message);
 }
@@ -149,7 +135,7 @@ QString ProfileViewModel::describeError(const std::exception &) {
 }
 
 QString ProfileViewModel::paymentErrorText(const RequestError &error) {
-    const auto message = serverMessage(error);
+    const auto message = serverMessage(error).value_or(QString());
     if (message.isEmpty())
         return tr("Payment failed");
     return tr("Payment failed (HTTP %1): %2").arg(statusText(error), message);

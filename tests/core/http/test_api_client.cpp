@@ -95,12 +95,12 @@ private slots:
         row(
             "createChat without a title",
             [=](ApiClient &api) {
-                return api.createChat({text("u1"), text("u2")}, text("group"), QString());
+                return api.createChat({text("u1"), text("u2")}, ChatKind::Group, QString());
             },
             "POST", "/chats", "{\"type\":\"group\",\"member_ids\":[\"u1\",\"u2\"]}", "{}");
         row(
             "createChat without members",
-            [=](ApiClient &api) { return api.createChat({}, text("channel"), text("News")); },
+            [=](ApiClient &api) { return api.createChat({}, ChatKind::Channel, text("News")); },
             "POST", "/chats", "{\"type\":\"channel\",\"member_ids\":[],\"title\":\"News\"}", "{}");
         row(
             "listMessages without a cursor",

@@ -52,7 +52,7 @@ void TestChatMessage::onlyAnIdGivesTheDefaults() {
             message.createdAt.microsSinceEpoch <= after);
     QCOMPARE(message.editedAt, std::nullopt);
     QCOMPARE(message.status, ReceiptStatus::sent);
-    QCOMPARE(message.type, QStringLiteral("text"));
+    QCOMPARE(message.kind, MessageKind::text);
     QVERIFY(!message.isVoice());
     QCOMPARE(message.mediaUrl, std::nullopt);
     QCOMPARE(message.mediaDuration, std::nullopt);

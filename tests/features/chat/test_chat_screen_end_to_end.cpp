@@ -110,8 +110,8 @@ private slots:
 
         // Ann plays it from the server to its end.
         VoicePlayerState player;
-        player.setBaseUrl(a.screen->mediaBaseUrl());
-        player.setMediaUrl(*note.mediaUrl);
+        player.setSource(
+            a.screen->messages()->index(0).data(MessageListModel::MediaSourceRole).toUrl());
         player.playPause();
         QVERIFY(player.playing());
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), kWaitMs);

@@ -118,7 +118,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.http.calls("GET", "/chats/c1"), 1, kWaitMs);
         QTest::qWait(50);
         QCOMPARE(screen->headerTitle(), QString("Chat"));
-        QCOMPARE(screen->chatType(), QString("direct"));
+        QCOMPARE(screen->chatKind(), ChatKind::Direct);
         QVERIFY(screen->canPost());
     }
 

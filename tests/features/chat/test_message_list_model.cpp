@@ -2,6 +2,7 @@
 #include "message_rows.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -38,6 +39,7 @@ class TestMessageListModel : public QObject {
 private slots:
     void changesArriveAsRowOperations_data();
     void changesArriveAsRowOperations();
+    void aNotePlaysFromTheServerOrFromNowhere();
 };
 
 void TestMessageListModel::changesArriveAsRowOperations_data() {
@@ -107,6 +109,33 @@ void TestMessageListModel::changesArriveAsRowOperations() {
     }
     QCOMPARE(mirror.ids(), expectedIds);
     QCOMPARE(mirror.contents(), expectedContents);
+}
+
+// The row hands the view the place to play from, never the server's address to resolve it with.
+void TestMessageListModel::aNotePlaysFromTheServerOrFromNowhere() {
+    MessageListModel model;
+    const MessageRowMirror mirror(model);
+    const auto note = [](const QString &id, std::optional<QString> url) {
+        auto made = std::make_shared<ChatMessage>();
+        made->id = id;
+        made->kind = MessageKind::voice;
+        made->mediaUrl = std::move(url);
+        return ChatMessagePtr(made);
+    };
+    model.apply({note("relative", "/media/a b.m4a"), note("elsewhere", "http://127.0.0.2:9/x.m4a"),
+                 note("uploading", std::nullopt)});
+    const auto sourceAt = [&model](int row) {
+        return model.index(row).data(MessageListModel::MediaSourceRole).toUrl();
+    };
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setMediaBaseUrl(QUrl("http://127.0.0.1:8080/api"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(sourceAt(0).toString(QUrl::FullyEncoded),
+             QString("http://127.0.0.1:8080/media/a%20b.m4a"));
+    QCOMPARE(sourceAt(1), QUrl());
+    QCOMPARE(sourceAt(2), QUrl());
+    QVERIFY(model.index(1).data(MessageListModel::MediaUrlRole).isValid());
+    QVERIFY(!model.index(2).data(MessageListModel::MediaUrlRole).isValid());
 }
 
 QTEST_GUILESS_MAIN(TestMessageListModel)

@@ -55,15 +55,14 @@ class VoicePlaybackTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aNotePlaysToItsEndFromARelativeUrl() {
+    void aNotePlaysToItsEnd() {
         TestServer server;
         QVERIFY(server.started());
         const QString url = uploadedNote(server);
-        QVERIFY(url.startsWith('/'));
 
         VoicePlayerState player;
-        player.setBaseUrl(QUrl(server.origin() + QStringLiteral("/api/ignored")));
         player.setMediaUrl(url);
+        player.setSource(QUrl(server.origin() + url));
         player.setDurationMs(1500);
         QCOMPARE(player.durationText(), QString("0:01"));
         QSignalSpy changes(&player, &VoicePlayerState::playingChanged);
@@ -88,10 +87,8 @@ private slots:
         const QString url = uploadedNote(server);
         VoicePlayerState first;
         VoicePlayerState second;
-        for (auto *player : {&first, &second}) {
-            player->setBaseUrl(QUrl(server.origin()));
-            player->setMediaUrl(url);
-        }
+        for (auto *player : {&first, &second})
+            player->setSource(QUrl(server.origin() + url));
         // Pause once the note really plays; play goes on from there.
         first.playPause();
         auto *firstMedia = first.findChild<QMediaPlayer *>();
@@ -118,12 +115,11 @@ private slots:
         const QString url = uploadedNote(server);
         const QString other = uploadedNote(server);
         VoicePlayerState player;
-        player.setBaseUrl(QUrl(server.origin()));
-        player.setMediaUrl(url);
+        player.setSource(QUrl(server.origin() + url));
         player.playPause();
         auto *media = player.findChild<QMediaPlayer *>();
         QTRY_VERIFY_WITH_TIMEOUT(media->position() > 0, kWaitMs);
-        player.setMediaUrl(other);
+        player.setSource(QUrl(server.origin() + other));
         QVERIFY(!player.playing());
         QCOMPARE(media->playbackState(), QMediaPlayer::StoppedState);
         player.playPause();
@@ -135,19 +131,11 @@ private slots:
         TestServer server;
         QVERIFY(server.started());
         VoicePlayerState missing;
-        missing.setBaseUrl(QUrl(server.origin()));
-        missing.setMediaUrl(QStringLiteral("/media/does-not-exist.m4a"));
+        missing.setSource(QUrl(server.origin() + QStringLiteral("/media/does-not-exist.m4a")));
         missing.playPause();
         QTRY_VERIFY_WITH_TIMEOUT(!missing.playing(), kWaitMs);
 
-        // Nor does one on another host over plain http: nothing is fetched from there.
-        VoicePlayerState elsewhere;
-        elsewhere.setBaseUrl(QUrl(server.origin()));
-        elsewhere.setMediaUrl(QStringLiteral("http://127.0.0.2:9/x.m4a"));
-        elsewhere.playPause();
-        QVERIFY(!elsewhere.playing());
-
-        // Without a URL the button does nothing.
+        // Without a place to play from the button does nothing.
         VoicePlayerState none;
         none.playPause();
         QVERIFY(!none.playing());

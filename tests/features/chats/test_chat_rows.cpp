@@ -53,27 +53,32 @@ private slots:
 
     void kindsStarsAndPreview_data() {
         QTest::addColumn<QByteArray>("record");
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<ChatKind>("kind");
         QTest::addColumn<bool>("owned");
         QTest::addColumn<QString>("preview");
 
         QTest::newRow("owned group")
-            << QByteArray(R"({"type":"group","my_role":"owner","last_message":"hi"})") << "group"
-            << true << "hi";
+            << QByteArray(R"({"type":"group","my_role":"owner","last_message":"hi"})")
+            << ChatKind::Group << true << "hi";
         QTest::newRow("owned direct has no star")
-            << QByteArray(R"({"type":"direct","my_role":"owner"})") << "direct" << false << "";
+            << QByteArray(R"({"type":"direct","my_role":"owner"})") << ChatKind::Direct << false
+            << "";
         QTest::newRow("channel without a role")
-            << QByteArray(R"({"type":"channel"})") << "channel" << false << "";
-        QTest::newRow("owned channel")
-            << QByteArray(R"({"type":"channel","my_role":"owner"})") << "channel" << true << "";
-        QTest::newRow("admin is no owner")
-            << QByteArray(R"({"type":"group","my_role":"admin"})") << "group" << false << "";
+            << QByteArray(R"({"type":"channel"})") << ChatKind::Channel << false << "";
+        QTest::newRow("owned channel") << QByteArray(R"({"type":"channel","my_role":"owner"})")
+                                       << ChatKind::Channel << true << "";
+        QTest::newRow("admin is no owner") << QByteArray(R"({"type":"group","my_role":"admin"})")
+                                           << ChatKind::Group << false << "";
+        QTest::newRow("an unknown type is direct")
+            << QByteArray(R"({"type":"broadcast","my_role":"owner"})") << ChatKind::Direct << false
+            << "";
         QTest::newRow("no type is direct, even owned")
-            << QByteArray(R"({"my_role":"owner","last_message":null})") << "direct" << false << "";
+            << QByteArray(R"({"my_role":"owner","last_message":null})") << ChatKind::Direct << false
+            << "";
     }
     void kindsStarsAndPreview() {
         QFETCH(QByteArray, record);
-        QFETCH(QString, kind);
+        QFETCH(ChatKind, kind);
         QFETCH(bool, owned);
         QFETCH(QString, preview);
 

@@ -22,7 +22,7 @@ private slots:
 
         QSignalSpy asked(&screen, &ChatsListViewModel::queryRequested);
         auto flow = screen.openNewChat();
-        screen.answerChoice("direct");
+        screen.answerChoice(ChatKind::Direct);
         QTRY_COMPARE(asked.size(), 1);
         screen.answerQuery("@bobby");
         await(std::move(flow));
@@ -30,7 +30,7 @@ private slots:
         QCOMPARE(screen.body(), LoadState::Ready);
         const auto rows = screen.rows()->rows();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].kind, QString("direct"));
+        QCOMPARE(rows[0].kind, ChatKind::Direct);
         QCOMPARE(rows[0].title, QString("BOBBY"));
         QVERIFY(!rows[0].id.isEmpty());
         QCOMPARE(f.router.locations(),

@@ -13,7 +13,6 @@ QList<ChatRow> rowsOf(const QStringList &names) {
     for (const auto &name : names) {
         const auto parts = name.split(QLatin1Char(':'));
         rows.append(ChatRow{.id = parts[0],
-                            .kind = QStringLiteral("direct"),
                             .title = parts[0],
                             .avatarLetter = parts[0].left(1).toUpper(),
                             .preview = parts.value(1)});

@@ -42,10 +42,10 @@ ScriptedHttpServer::Responder users(QHash<QString, QByteArray> answers) {
 class NewChatFlowsTest : public QObject {
     Q_OBJECT
 
-    // Starts the add button's flow and chooses `kind` in the sheet.
+    // Starts the add button's flow and chooses `kind` (the server's word) in the sheet.
     static QCoro::Task<void> choose(ChatsListViewModel &screen, const QString &kind) {
         auto flow = screen.openNewChat();
-        screen.answerChoice(kind);
+        screen.answerChoice(chatKindFrom(kind));
         return flow;
     }
 
@@ -64,7 +64,7 @@ class NewChatFlowsTest : public QObject {
         QSignalSpy asked(&screen, &ChatsListViewModel::groupDialogRequested);
         auto flow = choose(screen, kind);
         QTRY_COMPARE(asked.size(), 1);
-        QCOMPARE(asked[0][0].toString(), kind);
+        QCOMPARE(asked[0][0].value<ChatKind>(), chatKindFrom(kind));
         screen.answerGroup(title, members);
         await(std::move(flow));
     }
@@ -92,7 +92,7 @@ private slots:
         if (kind.isEmpty()) {
             screen.dismissChoice();
         } else {
-            screen.answerChoice(kind);
+            screen.answerChoice(chatKindFrom(kind));
             QTRY_COMPARE(queries.size() + groups.size(), 1);
             QCOMPARE(queries.size(), kind == "direct" ? 1 : 0);
             if (kind == "direct")
@@ -330,7 +330,7 @@ private slots:
 
         auto flow = screen.openNewChat();
         if (closedAt != "sheet") {
-            screen.answerChoice(kind);
+            screen.answerChoice(chatKindFrom(kind));
             QTRY_COMPARE(queries.size() + groups.size(), 1);
         }
         if (closedAt != "sheet" && closedAt != "dialog") {
