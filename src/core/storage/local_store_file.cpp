@@ -238,9 +238,11 @@ QSqlError LocalStore::writePending() {
     }
     for (qsizetype i = 0; !error.isValid() && i < trims.size(); ++i) {
         QSqlQuery query(db);
+        // Everything older than the last one kept: a range of the time index.
         query.prepare(QStringLiteral(
-            "DELETE FROM messages WHERE chat_id = ? AND id NOT IN (SELECT id FROM messages "
-            "WHERE chat_id = ? ORDER BY created_at DESC, id DESC LIMIT ?)"));
+            "DELETE FROM messages WHERE chat_id = ? AND (created_at, id) < (SELECT created_at, "
+            "id FROM messages WHERE chat_id = ? ORDER BY created_at DESC, id DESC LIMIT 1 "
+            "OFFSET ? - 1)"));
         query.addBindValue(trims[i]);
         query.addBindValue(trims[i]);
         query.addBindValue(messagesKept);
