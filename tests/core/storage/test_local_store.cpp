@@ -185,6 +185,7 @@ private slots:
         QVERIFY(!QFile::exists(voice));
         store.reset();
         store = openStore(LocalStore::OpenOutcome::opened);
+        QVERIFY(store);
         QCOMPARE(store->outgoing("a"), QList<StoredOutgoing>{text});
         QCOMPARE(store->chatsWithOutgoing(), QStringList{"a"});
     }
@@ -280,7 +281,10 @@ private slots:
     }
 
     void schemaStepsApplyOnceInOrderAndAllOrNothing() {
-        openStore(LocalStore::OpenOutcome::fresh)->setDraft("a", "kept");
+        auto store = openStore(LocalStore::OpenOutcome::fresh);
+        QVERIFY(store);
+        store->setDraft("a", "kept");
+        store.reset();
         RawFile raw(databaseFile());
         QSqlDatabase db = raw.db();
         QCOMPARE(raw.value("PRAGMA user_version").toInt(), 1);
