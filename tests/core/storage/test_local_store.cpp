@@ -64,12 +64,6 @@ QStringList movedAside(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files, QDir::Name);
 }
 
-bool isRoot() {
-    // Permissions bind no one there, so an unreadable file cannot be made.
-    return qEnvironmentVariable("USER") == QLatin1String("root") ||
-           QFileInfo(QDir::homePath()).ownerId() == 0;
-}
-
 } // namespace
 
 class LocalStoreTest : public QObject {
@@ -235,28 +229,29 @@ private slots:
     }
     void aBadFileIsMovedAsideAndAFreshOneWorks() {
         QFETCH(QString, kind);
-        if (kind == "unreadable" && isRoot())
-            QSKIP("permissions do not bind the root user");
         QVERIFY(QDir().mkpath(userFolder()));
-        if (kind == "newer") {
+        if (kind == "garbage") {
+            QFile file(databaseFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, '\x5a'));
+        } else if (kind == "newer") {
             RawFile raw(databaseFile());
             QVERIFY(raw.exec("CREATE TABLE later (x)"));
             QVERIFY(raw.exec("PRAGMA user_version = 99"));
         } else {
-            QFile file(databaseFile());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, '\x5a'));
-            file.close();
-            if (kind == "unreadable")
-                QVERIFY(QFile::setPermissions(databaseFile(), QFile::Permissions()));
+            auto store = openStore(LocalStore::OpenOutcome::fresh);
+            QVERIFY(store);
+            store->setDraft("a", "before");
         }
         QFile original(databaseFile());
-        QFile::setPermissions(databaseFile(), QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(original.open(QIODevice::ReadOnly));
         const QByteArray bytes = original.readAll();
         original.close();
-        if (kind == "unreadable")
-            QFile::setPermissions(databaseFile(), QFile::Permissions());
+        if (kind == "unreadable") {
+            QVERIFY(QFile::setPermissions(databaseFile(), QFile::Permissions()));
+            if (original.open(QIODevice::ReadOnly))
+                QSKIP("file permissions do not bind this user");
+        }
 
         {
             auto store = std::make_unique<LocalStore>(m_dir->path(), kUser);
