@@ -57,6 +57,8 @@ struct StoredMessage {
 // unreadable, corrupt or of a newer version is moved aside (kept) and a fresh one made; the
 // caller fills it again from the server.
 //
+// Changes made before open() stay in memory only.
+//
 // One thread: the store's, which must be the thread that opens it.
 class LocalStore : public QObject {
     Q_OBJECT
@@ -74,7 +76,11 @@ public:
     // How many messages of a conversation are kept.
     static constexpr int messagesKept = 200;
 
-    LocalStore(QString base, const QString &userId, QObject *parent = nullptr);
+    // The application's local data folder: on Windows it stays on this machine, out of the
+    // roaming profile.
+    static QString defaultBase();
+
+    LocalStore(const QString &base, const QString &userId, QObject *parent = nullptr);
     // Writes what is queued.
     ~LocalStore() override;
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
 #include <utility>
@@ -54,7 +55,11 @@ QSqlError readPragma(QSqlDatabase &db, const QString &sql, QString *value) {
 
 } // namespace
 
-LocalStore::LocalStore(QString base, const QString &userId, QObject *parent)
+QString LocalStore::defaultBase() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+LocalStore::LocalStore(const QString &base, const QString &userId, QObject *parent)
     : QObject(parent), m_location(StoreLocation::of(base, userId)) {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kCoalesceMs);
