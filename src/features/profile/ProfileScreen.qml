@@ -312,6 +312,19 @@ AppPage {
                 color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
+            AppDivider { Layout.fillWidth: true }
+            AppSwitch {
+                objectName: "showMessageTextSwitch"
+                Layout.fillWidth: true
+                text: qsTr("Show message text in notifications")
+                checked: page.viewModel.showMessageText
+                // A toggle sets `checked` itself, which would end the binding; the choice can
+                // also change while the view is shown.
+                onToggled: {
+                    page.viewModel.showMessageText = checked
+                    checked = Qt.binding(() => page.viewModel.showMessageText)
+                }
+            }
             OutlinedButton {
                 id: logoutButton
 
