@@ -81,8 +81,8 @@ struct Conversation {
     Conversation() {
         if (!server.started())
             return;
-        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
-        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
+        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("annie"));
+        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bobby"));
         chatId = olvista::test::text(
             server
                 .post(QStringLiteral("/chats"),
@@ -167,21 +167,23 @@ private slots:
         c.window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&c.window));
         QVERIFY(c.write(c.bob, "while looking"));
-        c.window.hide();
-        QTRY_VERIFY(!c.window.isActive());
+        QWindow elsewhere;
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         // Her own message, from another device of hers: nothing.
         QVERIFY(c.write(c.ann, "from ann"));
 
         QVERIFY(c.write(c.bob, "hello ann"));
         QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), 1, kWaitMs);
-        QCOMPARE(service.notices.first().summary, QStringLiteral("BOB"));
+        QCOMPARE(service.notices.first().summary, QStringLiteral("BOBBY"));
         QCOMPARE(service.notices.first().body, QStringLiteral("hello ann"));
         QVERIFY(service.notices.first().actions.contains(QStringLiteral("default")));
 
         c.registry->notificationSettings().setShowMessageText(false);
         QVERIFY(c.write(c.bob, "secret"));
         QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), 2, kWaitMs);
-        QCOMPARE(service.notices.last().summary, QStringLiteral("BOB"));
+        QCOMPARE(service.notices.last().summary, QStringLiteral("BOBBY"));
         QCOMPARE(service.notices.last().body, QString());
 
         c.registry->notificationSettings().setShowMessageText(true);
@@ -203,7 +205,7 @@ private slots:
         service.activate(service.notices.first().id);
         QTRY_COMPARE_WITH_TIMEOUT(c.registry->router().currentLocation(), location::chat(c.chatId),
                                   kWaitMs);
-        QVERIFY(c.window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(c.window.isActive(), kWaitMs);
     }
 
     // Without a notification service the conversation goes on, and the client says so once at
@@ -222,15 +224,18 @@ private slots:
             Conversation c;
             QVERIFY(c.live());
             QVERIFY(c.write(c.bob, "one"));
+            QTRY_VERIFY_WITH_TIMEOUT(!logged.isEmpty(), kWaitMs);
             QVERIFY(c.write(c.bob, "two"));
             QVERIFY(c.write(c.bob, "three"));
-            QTRY_COMPARE_WITH_TIMEOUT(logged.size(), 1, kWaitMs);
+            // One more round trip: the notices of the two before it have been tried meanwhile.
             QVERIFY(c.write(c.bob, "four"));
         }
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
-        QCOMPARE(logged.size(), 1);
-        QVERIFY(!logged.first().contains(QStringLiteral("one")));
+        const QString log = logged.join(QLatin1Char('\n'));
+        QVERIFY2(logged.filter(QStringLiteral("unavailable")).size() == 1, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("one")) && !log.contains(QStringLiteral("two")),
+                 qPrintable(log));
     }
 };
 
