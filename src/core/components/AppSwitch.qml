@@ -16,8 +16,6 @@ T.Switch {
     Accessible.name: text
 
     indicator: Rectangle {
-        id: track
-
         x: control.width - width - 4
         y: (control.height - height) / 2
         implicitWidth: 52
@@ -29,11 +27,9 @@ T.Switch {
         opacity: control.enabled ? 1 : 0.38
 
         Rectangle {
-            id: thumb
-
             readonly property real size: control.checked || control.down ? 24 : 16
 
-            x: control.checked ? track.width - width - 4 : (track.height - width) / 2
+            x: control.checked ? parent.width - width - 4 : (parent.height - width) / 2
             anchors.verticalCenter: parent.verticalCenter
             width: size
             height: size
