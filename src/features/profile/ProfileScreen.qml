@@ -318,12 +318,7 @@ AppPage {
                 Layout.fillWidth: true
                 text: qsTr("Show message text in notifications")
                 checked: page.viewModel.showMessageText
-                // A toggle sets `checked` itself, which would end the binding; the choice can
-                // also change while the view is shown.
-                onToggled: {
-                    page.viewModel.showMessageText = checked
-                    checked = Qt.binding(() => page.viewModel.showMessageText)
-                }
+                onToggled: page.viewModel.showMessageText = checked
             }
             OutlinedButton {
                 id: logoutButton
