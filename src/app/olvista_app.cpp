@@ -3,6 +3,7 @@
 #include "app/frame_probe.h"
 #include "app/platform_setup.h"
 #include "app/routes.h"
+#include "app/window_front.h"
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/storage/session_storage.h"
@@ -12,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QWindow>
 #include <stdexcept>
 
@@ -53,7 +55,10 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
 
     overrides.sessionStorage = std::move(storage);
     overrides.initialStatus = status;
+    if (!overrides.settings)
+        overrides.settings = m_windowSettings;
     m_registry = std::make_unique<Registry>(std::move(overrides));
+    m_nudge = std::make_unique<MessageNudge>(*m_registry, [this] { return window(); });
 
     auto &router = m_registry->router();
     registerRoutes(router, *m_registry);
@@ -95,11 +100,5 @@ QWindow *OlvistaApp::window() const {
 }
 
 void OlvistaApp::raiseWindow() {
-    auto *shown = window();
-    if (!shown)
-        return;
-    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
-    shown->show();
-    shown->raise();
-    shown->requestActivate();
+    bringToFront(window());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/message_nudge.h"
 #include "app/pane_layout.h"
 #include "app/registry.h"
 #include "app/window_placement.h"
@@ -24,8 +25,8 @@ class OlvistaApp : public QObject {
     Q_OBJECT
 
 public:
-    // With `windowSettings`, the window's size and place and the list's width in a wide window
-    // are remembered there between runs.
+    // With `windowSettings`, the window's size and place, the list's width in a wide window and
+    // the notification choices are remembered there between runs.
     explicit OlvistaApp(QSettings *windowSettings = nullptr, QObject *parent = nullptr);
     ~OlvistaApp() override;
 
@@ -53,6 +54,7 @@ private:
     WindowPlacement m_placement;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<PaneLayout> m_panes;
+    std::unique_ptr<MessageNudge> m_nudge;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;
 };

@@ -3,6 +3,8 @@
 #include "core/detached_task.h"
 #include "core/http/api_client.h"
 #include "core/logging.h"
+#include "core/notify/desktop_notifier.h"
+#include "core/notify/notification_settings.h"
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
 #include "core/storage/keychain_store.h"
@@ -12,6 +14,7 @@
 #include "features/chat/chat_outbox.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 
 Registry::Registry(Overrides overrides, QObject *parent)
     : QObject(parent), m_overrides(std::move(overrides)) {}
@@ -89,7 +92,11 @@ Router &Registry::router() {
 std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
     if (!m_chats) {
         m_chats = std::make_unique<ChatFamily>([this](const QString &id) {
-            return new ChatController(apiClient(), id, sessionStorage(), {}, outboxFor(id));
+            auto *controller =
+                new ChatController(apiClient(), id, sessionStorage(), {}, outboxFor(id));
+            connect(controller, &ChatController::liveMessageFromOther, this,
+                    &Registry::liveMessageFromOther);
+            return controller;
         });
     }
     return m_chats->get(chatId);
@@ -102,4 +109,16 @@ std::shared_ptr<ChatOutbox> Registry::outboxFor(const QString &chatId) {
     if (!outbox)
         outbox = std::make_shared<ChatOutbox>(apiClient(), chatId);
     return outbox;
+}
+
+NotificationSettings &Registry::notificationSettings() {
+    if (!m_notificationSettings)
+        m_notificationSettings = std::make_unique<NotificationSettings>(m_overrides.settings);
+    return *m_notificationSettings;
+}
+
+DesktopNotifier &Registry::desktopNotifier() {
+    if (!m_desktopNotifier)
+        m_desktopNotifier = makeDesktopNotifier();
+    return *m_desktopNotifier;
 }

@@ -2,9 +2,11 @@
 
 #include "core/http/http_client.h"
 #include "core/session/auth_state.h"
+#include "features/chat/chat_message.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -14,6 +16,9 @@ class AuthNotifier;
 class ChatController;
 class ChatOutbox;
 class ChatFamily;
+class DesktopNotifier;
+class NotificationSettings;
+class QSettings;
 class Router;
 class SessionStorage;
 
@@ -27,6 +32,8 @@ public:
         std::optional<AuthStatus> initialStatus;
         std::optional<QUrl> baseUrl;
         std::optional<HttpTimeouts> timeouts;
+        // Where the user's choices are kept between runs; without it they last for the run.
+        QPointer<QSettings> settings;
     };
 
     explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
@@ -41,6 +48,12 @@ public:
     std::shared_ptr<ChatController> chatProvider(const QString &chatId);
     // The conversation's unsent messages, kept for the whole session.
     std::shared_ptr<ChatOutbox> outboxFor(const QString &chatId);
+    NotificationSettings &notificationSettings();
+    DesktopNotifier &desktopNotifier();
+
+signals:
+    // Another member's live message in a conversation whose controller is open.
+    void liveMessageFromOther(const ChatMessage &message);
 
 private:
     Overrides m_overrides;
@@ -51,4 +64,6 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<ChatFamily> m_chats;
     QHash<QString, std::shared_ptr<ChatOutbox>> m_outboxes;
+    std::unique_ptr<NotificationSettings> m_notificationSettings;
+    std::unique_ptr<DesktopNotifier> m_desktopNotifier;
 };

@@ -42,7 +42,8 @@ void registerRoutes(Router &router, Registry &registry) {
     router.setView(location::profile, qml("Profile/ProfileScreen.qml"),
                    [&registry, signedInView](const RouteMatch &) {
                        return signedInView(new ProfileViewModel(
-                           registry.auth(), registry.apiClient(), registry.router()));
+                           registry.auth(), registry.apiClient(), registry.router(),
+                           registry.notificationSettings()));
                    });
     router.setView(location::chats, qml("Chats/ChatsListScreen.qml"),
                    [&registry, signedInView](const RouteMatch &) {

@@ -28,3 +28,7 @@ target_link_libraries(test_two_panes PRIVATE olvista_server_test_support)
 # Outside text in every view that shows it, against a scripted server.
 olvista_add_test(test_outside_text app/test_outside_text.cpp support/app_fixture.h)
 olvista_add_test(test_translated_texts app/test_translated_texts.cpp)
+# A fake notification service on the session bus of scripts/session-services.sh and the reference
+# server.
+olvista_add_test(test_message_nudge app/test_message_nudge.cpp)
+target_link_libraries(test_message_nudge PRIVATE olvista_server_test_support Qt6::DBus)

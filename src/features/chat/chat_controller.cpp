@@ -443,9 +443,14 @@ void ChatController::handleNewMessage(ChatMessage message) {
     if (message.chatId != m_chatId)
         return;
     const bool fromOther = message.senderId != m_myUserId;
-    upsertMessage(std::make_shared<const ChatMessage>(std::move(message)));
-    if (fromOther)
+    const bool listed = m_state.messages.indexOf(message.id) >= 0;
+    auto arrived = std::make_shared<const ChatMessage>(std::move(message));
+    upsertMessage(arrived);
+    if (fromOther) {
         markRead();
+        if (!listed)
+            emit liveMessageFromOther(*arrived);
+    }
 }
 
 void ChatController::handleEdited(const Json &payload) {

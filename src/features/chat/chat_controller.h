@@ -72,6 +72,9 @@ public:
 signals:
     void stateChanged(const ChatState &previous, const ChatState &next);
     void connectionInterruptedChanged();
+    // Another member's message came over the live connection and was not listed before; pages
+    // and the catch-up after an outage bring none.
+    void liveMessageFromOther(const ChatMessage &message);
 
 private:
     // Lets the benchmark deliver events and seed the state without a server.

@@ -312,6 +312,14 @@ AppPage {
                 color: Theme.current.onSurfaceVariant
                 font.pixelSize: Theme.type.bodySmall
             }
+            AppDivider { Layout.fillWidth: true }
+            AppSwitch {
+                objectName: "showMessageTextSwitch"
+                Layout.fillWidth: true
+                text: qsTr("Show message text in notifications")
+                checked: page.viewModel.showMessageText
+                onToggled: page.viewModel.showMessageText = checked
+            }
             OutlinedButton {
                 id: logoutButton
 

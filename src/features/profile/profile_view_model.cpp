@@ -5,6 +5,7 @@
 #include "core/http/failure_text.h"
 #include "core/http/request_error.h"
 #include "core/logging.h"
+#include "core/notify/notification_settings.h"
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
 #include "core/view/busy_action.h"
@@ -22,14 +23,26 @@ void putOnClipboard(const QString &text) {
 } // namespace
 
 ProfileViewModel::ProfileViewModel(AuthNotifier &auth, ApiClient &api, Router &router,
-                                   QObject *parent)
-    : QObject(parent), m_auth(&auth), m_api(&api), m_router(&router) {
+                                   NotificationSettings &notifications, QObject *parent)
+    : QObject(parent), m_auth(&auth), m_api(&api), m_router(&router),
+      m_notifications(&notifications) {
+    connect(&notifications, &NotificationSettings::showMessageTextChanged, this,
+            &ProfileViewModel::showMessageTextChanged);
     // Every shown value may fall back on the authentication state.
     connect(&auth, &AuthNotifier::stateChanged, this, &ProfileViewModel::shownChanged);
     runDetached(this, load(), logView());
 }
 
 ProfileViewModel::~ProfileViewModel() = default;
+
+bool ProfileViewModel::showMessageText() const {
+    return !m_notifications || m_notifications->showMessageText();
+}
+
+void ProfileViewModel::setShowMessageText(bool show) {
+    if (m_notifications)
+        m_notifications->setShowMessageText(show);
+}
 
 QString ProfileViewModel::displayName() const {
     if (m_profile && m_profile->displayName && !m_profile->displayName->isEmpty())

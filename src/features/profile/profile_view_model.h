@@ -15,6 +15,7 @@
 
 class ApiClient;
 class AuthNotifier;
+class NotificationSettings;
 class Router;
 struct RequestError;
 
@@ -41,10 +42,14 @@ class ProfileViewModel : public QObject {
     // The key of the plan whose payment runs, or empty.
     Q_PROPERTY(QString payingPlan READ payingPlan NOTIFY payingPlanChanged)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+    // Whether a desktop notice of a new message shows its text, or only who wrote.
+    Q_PROPERTY(bool showMessageText READ showMessageText WRITE setShowMessageText NOTIFY
+                   showMessageTextChanged)
 
 public:
     // Starts loading the account at once.
-    ProfileViewModel(AuthNotifier &auth, ApiClient &api, Router &router, QObject *parent = nullptr);
+    ProfileViewModel(AuthNotifier &auth, ApiClient &api, Router &router,
+                     NotificationSettings &notifications, QObject *parent = nullptr);
     ~ProfileViewModel() override;
 
     bool loading() const { return m_loading; }
@@ -62,6 +67,8 @@ public:
     QString planLabel() const;
     QString payingPlan() const { return m_payingPlan; }
     bool signingOut() const { return m_signingOut; }
+    bool showMessageText() const;
+    void setShowMessageText(bool show);
 
     // The account, then the virtual number's status. Never fails.
     QCoro::Task<void> load();
@@ -101,6 +108,7 @@ signals:
     void billingChanged();
     void payingPlanChanged();
     void signingOutChanged();
+    void showMessageTextChanged();
     // A transient notice for the bottom of the view.
     void messageShown(const QString &text);
     // Show the dialog for a new username, its field empty.
@@ -120,6 +128,7 @@ private:
     QPointer<AuthNotifier> m_auth;
     QPointer<ApiClient> m_api;
     QPointer<Router> m_router;
+    QPointer<NotificationSettings> m_notifications;
     std::optional<ProfileAnswer> m_profile;
     bool m_loading = true;
     QString m_errorText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/notify/notification_settings.h"
 #include "features/auth/auth_fixture.h"
 #include "features/profile/profile_view_model.h"
 
@@ -33,9 +34,11 @@ struct ProfileFixture : AuthFixture {
 
     // The view model as the route creates it, once both of its first loads have ended.
     std::unique_ptr<ProfileViewModel> openLoaded() {
-        auto profile = std::make_unique<ProfileViewModel>(auth, api, router);
+        auto profile = std::make_unique<ProfileViewModel>(auth, api, router, notifications);
         const bool loaded = QTest::qWaitFor(
             [&profile] { return !profile->loading() && !profile->billingLoading(); }, 5000);
         return loaded ? std::move(profile) : nullptr;
     }
+
+    NotificationSettings notifications;
 };

@@ -1,3 +1,4 @@
+#include "core/notify/notification_settings.h"
 #include "features/profile/profile_view_model.h"
 #include "support/app_fixture.h"
 #include "support/scripted_http_server.h"
@@ -140,9 +141,9 @@ private slots:
         QVERIFY(view.open());
         QCOMPARE(view.app.unnamedControls(), QStringList());
         QVERIFY(view.app.find("noUsernames")->isVisible());
-        for (const auto *name :
-             {"Copy number", "Copy email", "Lifetime, 200 RUB, Once, forever",
-              "Monthly, 50 RUB / month, Auto-renews every month", "Add username", "Log out"})
+        for (const auto *name : {"Copy number", "Copy email", "Lifetime, 200 RUB, Once, forever",
+                                 "Monthly, 50 RUB / month, Auto-renews every month", "Add username",
+                                 "Show message text in notifications", "Log out"})
             QVERIFY2(view.tabTo(QString::fromUtf8(name)), name);
 
         QGuiApplication::clipboard()->clear();
@@ -150,6 +151,20 @@ private slots:
         QTest::keyClick(view.app.window, Qt::Key_Return);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("+888"));
         QTRY_COMPARE(view.notice(), QString("Copied to clipboard"));
+    }
+
+    // The switch sets the choice the notices read and follows it when it changes elsewhere.
+    void theMessageTextSwitch() {
+        ProfileView view(R"({"user":{"anon_phone":"+888"}})");
+        QVERIFY(view.open());
+        auto &settings = view.app.app.registry()->notificationSettings();
+        auto *toggle = view.app.find("showMessageTextSwitch");
+        QVERIFY(toggle && toggle->property("checked").toBool());
+        QVERIFY(view.tabTo("Show message text in notifications"));
+        QTest::keyClick(view.app.window, Qt::Key_Space);
+        QVERIFY(!settings.showMessageText());
+        settings.setShowMessageText(true);
+        QVERIFY(toggle->property("checked").toBool());
     }
 
     void aUsernameIsAddedWithTheKeyboard() {

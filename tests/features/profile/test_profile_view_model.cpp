@@ -313,7 +313,7 @@ private slots:
         f.answerBilling(noBilling);
         auto client = std::make_unique<HttpClient>(f.storage, f.server.url());
         auto api = std::make_unique<ApiClient>(*client);
-        ProfileViewModel profile(f.auth, *api, f.router);
+        ProfileViewModel profile(f.auth, *api, f.router, f.notifications);
         QTRY_COMPARE(f.server.calls("GET", "/api/v1/users/me"), 1);
 
         api.reset();
