@@ -4,6 +4,7 @@
 #include "core/detached_task.h"
 #include "core/logging.h"
 #include "core/storage/keychain_store.h"
+#include "core/storage/local_store.h"
 #include "core/storage/session_storage.h"
 
 #include <QGuiApplication>
@@ -24,7 +25,8 @@ QCoro::Task<void> startOrExit(SingleInstance &instance, OlvistaApp &olvista) {
     QObject::connect(&instance, &SingleInstance::activationRequested, &olvista,
                      &OlvistaApp::raiseWindow);
     try {
-        co_await olvista.start(std::make_shared<SessionStorage>(std::make_shared<KeychainStore>()));
+        co_await olvista.start(std::make_shared<SessionStorage>(std::make_shared<KeychainStore>()),
+                               Registry::Overrides{.localStoreBase = LocalStore::defaultBase()});
     } catch (const std::exception &) {
         QCoreApplication::exit(1);
     }

@@ -1,5 +1,6 @@
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
+#include "core/storage/local_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
@@ -9,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <random>
 
@@ -52,10 +54,9 @@ long residentKb() {
     return statusLine("VmRSS:").split(' ').first().toLong();
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+// One run over a fresh conversation; with `kept`, the conversation's newest messages are written
+// to it as they change. False when the run went wrong.
+bool measure(LocalStore *kept) {
     auto store = std::make_shared<MemoryStore>();
     store->setEntry(QStringLiteral("access_token"), QStringLiteral("tok"));
     store->setEntry(QStringLiteral("user_id"), QStringLiteral("me"));
@@ -63,7 +64,7 @@ int main(int argc, char *argv[]) {
     // Nothing listens on port 1: the first page and read marks fail at once, as they may.
     HttpClient client(storage, QUrl(QStringLiteral("http://127.0.0.1:1")));
     ApiClient api(client);
-    ChatController controller(api, QStringLiteral("c1"), storage);
+    ChatController controller(api, QStringLiteral("c1"), storage, {}, nullptr, kept);
     MessageListModel model;
     model.setController(&controller);
 
@@ -103,8 +104,11 @@ int main(int argc, char *argv[]) {
         }
     }
 
+    if (kept)
+        kept->flush();
     qint64 handlingNs = 0;
     qint64 byKind[3] = {0, 0, 0};
+    qint64 writingNs = 0;
     QElapsedTimer clock;
     for (int i = 0; i < kEvents; ++i) {
         clock.start();
@@ -112,11 +116,23 @@ int main(int argc, char *argv[]) {
         const qint64 spent = clock.nsecsElapsed();
         handlingNs += spent;
         byKind[i % 3] += spent;
-        // The read marks that new messages start are served between frames, as in the app.
-        if (i % 100 == 99)
+        // The read marks that new messages start are served between frames, as in the app, and
+        // the store's batches are written there.
+        if (i % 100 == 99) {
+            clock.start();
+            if (kept)
+                kept->flush();
+            writingNs += clock.nsecsElapsed();
             QCoreApplication::processEvents();
+        }
     }
+    clock.start();
+    if (kept)
+        kept->flush();
+    writingNs += clock.nsecsElapsed();
 
+    std::printf("%s\n", kept ? "with the local store, 100 events per transaction"
+                             : "without a local store");
     std::printf("messages at start: %d, events: %d, messages at end: %lld, model rows: %d\n",
                 kMessages, kEvents, static_cast<long long>(controller.state().messages.size()),
                 model.rowCount());
@@ -128,6 +144,23 @@ int main(int argc, char *argv[]) {
                 double(byKind[2]) / (kEvents / 3) / 1000.0);
     std::printf("memory per loaded message (state + model rows): %.0f bytes\n",
                 double(loadedKb) * 1024.0 / kMessages);
-    std::printf("peak memory (VmHWM): %s\n", statusLine("VmHWM:").constData());
-    return controller.state().messages.size() == kMessages + kEvents / 3 + 1 ? 0 : 1;
+    if (kept)
+        std::printf("store writes per event, amortised: %.1f us; merged and written: %.1f us\n",
+                    double(writingNs) / kEvents / 1000.0,
+                    double(handlingNs + writingNs) / kEvents / 1000.0);
+    std::printf("peak memory (VmHWM): %s\n\n", statusLine("VmHWM:").constData());
+    return controller.state().messages.size() == kMessages + kEvents / 3 + 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (!measure(nullptr))
+        return 1;
+    QTemporaryDir folder;
+    LocalStore kept(folder.path(), QStringLiteral("me"));
+    if (kept.open() != LocalStore::OpenOutcome::fresh)
+        return 1;
+    return measure(&kept) ? 0 : 1;
 }

@@ -17,14 +17,15 @@
 #include <QWindow>
 #include <stdexcept>
 
-QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage) {
+QCoro::Task<StartupSession> startupSession(SessionStorage &storage) {
     try {
         const auto session = co_await storage.load();
-        co_return session ? AuthStatus::authenticated : AuthStatus::initial;
+        if (session)
+            co_return StartupSession{AuthStatus::authenticated, session->userId};
     } catch (const SecureStoreError &error) {
         qCDebug(logStorage) << "the stored session could not be read at start:" << error.what();
-        co_return AuthStatus::initial;
     }
+    co_return StartupSession{};
 }
 
 namespace {
@@ -47,14 +48,15 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     QPointer self(this);
     // The root view and the sign-in view compile on the engine's loader thread while the secure
     // store answers.
-    auto reading = startupStatus(*storage);
+    auto reading = startupSession(*storage);
     prepareEngine();
-    const auto status = co_await std::move(reading);
+    const auto session = co_await std::move(reading);
     if (!self)
         co_return;
 
     overrides.sessionStorage = std::move(storage);
-    overrides.initialStatus = status;
+    overrides.initialStatus = session.status;
+    overrides.userId = session.userId;
     if (!overrides.settings)
         overrides.settings = m_windowSettings;
     m_registry = std::make_unique<Registry>(std::move(overrides));

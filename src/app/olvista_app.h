@@ -15,9 +15,15 @@ class QQmlComponent;
 class QSettings;
 class QWindow;
 
-// The start-up status: signed in when a session with a non-empty access token is stored.
-// A store that cannot be read starts signed out.
-QCoro::Task<AuthStatus> startupStatus(SessionStorage &storage);
+struct StartupSession {
+    AuthStatus status = AuthStatus::initial;
+    // The signed-in user's id; empty when signed out.
+    QString userId;
+};
+
+// Signed in when a session with a non-empty access token is stored. A store that cannot be read
+// starts signed out.
+QCoro::Task<StartupSession> startupSession(SessionStorage &storage);
 
 // The application root: reads the stored session before the first frame, builds the registry
 // around it and shows the root view, which mirrors the router.
@@ -30,7 +36,8 @@ public:
     explicit OlvistaApp(QSettings *windowSettings = nullptr, QObject *parent = nullptr);
     ~OlvistaApp() override;
 
-    // `overrides` lets tests point the services at a local server; storage and status are set here.
+    // `overrides` lets tests point the services at a local server; storage, status and user are
+    // set here.
     // Throws std::runtime_error when the root view cannot be loaded.
     QCoro::Task<void> start(std::shared_ptr<SessionStorage> storage,
                             Registry::Overrides overrides = {});

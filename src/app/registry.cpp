@@ -8,6 +8,7 @@
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
 #include "core/storage/keychain_store.h"
+#include "core/storage/local_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_family.h"
@@ -28,6 +29,7 @@ Registry::~Registry() {
     // (the program ends), and a conversation's holds its controller, still waiting on the
     // services below.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_localStore.reset();
     m_auth.reset();
     m_apiClient.reset();
     m_httpClient.reset();
@@ -66,18 +68,45 @@ AuthNotifier &Registry::auth() {
         m_auth->build();
         connect(&httpClient(), &HttpClient::sessionRefused, m_auth.get(),
                 [auth = m_auth.get()] { runDetached(auth, auth->logoutRefused(), logView()); });
-        // What the user left unsent, recordings included, goes with the session.
+        connect(m_auth.get(), &AuthNotifier::signedIn, this, &Registry::openLocalStore);
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,
                 [this](const AuthState &previous, const AuthState &next) {
                     if (previous.status == AuthStatus::authenticated &&
-                        next.status != AuthStatus::authenticated) {
-                        for (const auto &outbox : std::as_const(m_outboxes))
-                            outbox->clear();
-                        m_outboxes.clear();
-                    }
+                        next.status != AuthStatus::authenticated)
+                        endSession();
                 });
+        if (m_auth->state().status == AuthStatus::authenticated)
+            openLocalStore(m_overrides.userId);
     }
     return *m_auth;
+}
+
+// What the user left unsent, recordings included, and everything kept of the account go with
+// the session, whoever ended it.
+void Registry::endSession() {
+    for (const auto &outbox : std::as_const(m_outboxes))
+        outbox->clear();
+    m_outboxes.clear();
+    if (m_localStore) {
+        m_localStore->eraseFiles();
+        m_localStore.reset();
+    }
+}
+
+void Registry::openLocalStore(const QString &userId) {
+    if (m_overrides.localStoreBase.isEmpty() || userId.isEmpty())
+        return;
+    m_localStore = std::make_unique<LocalStore>(m_overrides.localStoreBase, userId);
+    m_localStore->open();
+    // What waited to be sent when the client last ended goes out now.
+    for (const auto &chatId : m_localStore->chatsWithOutgoing())
+        outboxFor(chatId);
+}
+
+LocalStore *Registry::localStore() {
+    // Created with the sign-in and sign-out watch that opens and erases the store.
+    auth();
+    return m_localStore.get();
 }
 
 Router &Registry::router() {
@@ -92,8 +121,8 @@ Router &Registry::router() {
 std::shared_ptr<ChatController> Registry::chatProvider(const QString &chatId) {
     if (!m_chats) {
         m_chats = std::make_unique<ChatFamily>([this](const QString &id) {
-            auto *controller =
-                new ChatController(apiClient(), id, sessionStorage(), {}, outboxFor(id));
+            auto *controller = new ChatController(apiClient(), id, sessionStorage(), {},
+                                                  outboxFor(id), localStore());
             connect(controller, &ChatController::liveMessageFromOther, this,
                     &Registry::liveMessageFromOther);
             return controller;

@@ -17,6 +17,7 @@ class ChatController;
 class ChatOutbox;
 class ChatFamily;
 class DesktopNotifier;
+class LocalStore;
 class NotificationSettings;
 class QSettings;
 class Router;
@@ -34,6 +35,10 @@ public:
         std::optional<HttpTimeouts> timeouts;
         // Where the user's choices are kept between runs; without it they last for the run.
         QPointer<QSettings> settings;
+        // The user of the stored session, when the start is signed in.
+        QString userId;
+        // The folder of the users' local stores; without it nothing is kept between runs.
+        QString localStoreBase;
     };
 
     explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
@@ -48,6 +53,9 @@ public:
     std::shared_ptr<ChatController> chatProvider(const QString &chatId);
     // The conversation's unsent messages, kept for the whole session.
     std::shared_ptr<ChatOutbox> outboxFor(const QString &chatId);
+    // The signed-in user's local store; null while signed out or without a store folder. It goes,
+    // its files erased, when the user signs out.
+    LocalStore *localStore();
     NotificationSettings &notificationSettings();
     DesktopNotifier &desktopNotifier();
 
@@ -56,6 +64,9 @@ signals:
     void liveMessageFromOther(const ChatMessage &message);
 
 private:
+    void openLocalStore(const QString &userId);
+    void endSession();
+
     Overrides m_overrides;
     std::shared_ptr<SessionStorage> m_sessionStorage;
     std::unique_ptr<HttpClient> m_httpClient;
@@ -64,6 +75,7 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<ChatFamily> m_chats;
     QHash<QString, std::shared_ptr<ChatOutbox>> m_outboxes;
+    std::unique_ptr<LocalStore> m_localStore;
     std::unique_ptr<NotificationSettings> m_notificationSettings;
     std::unique_ptr<DesktopNotifier> m_desktopNotifier;
 };

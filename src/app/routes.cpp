@@ -47,8 +47,8 @@ void registerRoutes(Router &router, Registry &registry) {
                    });
     router.setView(location::chats, qml("Chats/ChatsListScreen.qml"),
                    [&registry, signedInView](const RouteMatch &) {
-                       return signedInView(
-                           new ChatsListViewModel(registry.apiClient(), registry.router()));
+                       return signedInView(new ChatsListViewModel(
+                           registry.apiClient(), registry.router(), registry.localStore()));
                    });
     router.setView(location::chatPattern, qml("Chat/ChatScreen.qml"),
                    [&registry, signedInView](const RouteMatch &match) {

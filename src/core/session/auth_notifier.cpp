@@ -107,6 +107,7 @@ QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
     if (!self)
         co_return abandoned();
 
+    emit signedIn(fields.userId);
     replaceState(m_state.copyWith({.status = AuthStatus::authenticated,
                                    .email = fields.email,
                                    .codeSentTo = std::nullopt,

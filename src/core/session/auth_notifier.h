@@ -42,6 +42,8 @@ public:
 
 signals:
     void stateChanged(const AuthState &previous, const AuthState &next);
+    // A sign-in saved the session of this user; the signed-in state follows at once.
+    void signedIn(const QString &userId);
 
 private:
     void replaceState(AuthState next);

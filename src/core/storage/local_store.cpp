@@ -62,8 +62,11 @@ void LocalStore::replaceChats(const QList<Json> &records) {
 void LocalStore::upsertMessages(const QString &chatId, const QList<StoredMessage> &messages) {
     std::vector<StoredMessage> &kept = messagesOf(chatId);
     QList<QVariantList> rows;
+    int added = 0;
     for (const StoredMessage &message : messages) {
-        std::erase_if(kept, [&](const StoredMessage &old) { return old.id == message.id; });
+        if (std::erase_if(kept, [&](const StoredMessage &old) { return old.id == message.id; }) ==
+            0)
+            ++added;
         kept.insert(std::upper_bound(kept.begin(), kept.end(), message, comesBefore), message);
         rows.append(
             QVariantList{chatId, message.id, message.createdAtMicros, textOf(message.record)});
@@ -72,8 +75,14 @@ void LocalStore::upsertMessages(const QString &chatId, const QList<StoredMessage
         kept.erase(kept.begin(), kept.end() - messagesKept);
     if (!persists())
         return;
-    if (!m_trimPending.contains(chatId))
-        m_trimPending.append(chatId);
+    // A message that left memory may still be in the file, so the count only grows until a trim.
+    int &inFile = m_rowsInFile[chatId];
+    inFile += added;
+    if (inFile > messagesKept + trimSlack) {
+        if (!m_trimPending.contains(chatId))
+            m_trimPending.append(chatId);
+        inFile = messagesKept;
+    }
     queue([rows](QSqlDatabase &db) {
         for (const QVariantList &row : rows) {
             if (QSqlError error =

@@ -75,6 +75,9 @@ public:
 
     // How many messages of a conversation are kept.
     static constexpr int messagesKept = 200;
+    // How many more the file may hold before the oldest are deleted: a live event then costs
+    // one row, not a search of the conversation's rows as well.
+    static constexpr int trimSlack = 50;
 
     // The application's local data folder: on Windows it stays on this machine, out of the
     // roaming profile.
@@ -156,6 +159,8 @@ private:
     QHash<QString, QList<StoredOutgoing>> m_outgoing;
 
     QList<Write> m_pending;
+    // At most this many rows of each conversation read so far are in the file.
+    QHash<QString, int> m_rowsInFile;
     QStringList m_trimPending;
     // Voice files of removed messages, deleted once their rows are gone from the file.
     QStringList m_voiceFilesPending;

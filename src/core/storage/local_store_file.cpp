@@ -299,6 +299,10 @@ std::vector<StoredMessage> &LocalStore::messagesOf(const QString &chatId) {
                     {query.value(0).toString(), query.value(1).toLongLong(), std::move(record)});
         }
         std::reverse(messages.begin(), messages.end());
+        // A full conversation may have more rows than were read; the first new one trims them.
+        m_rowsInFile.insert(chatId, messages.size() < size_t(messagesKept)
+                                        ? int(messages.size())
+                                        : messagesKept + trimSlack);
     }
     if (error.isValid())
         fail("a read failed", error);
@@ -327,6 +331,7 @@ void LocalStore::eraseFiles() {
     m_flushTimer.stop();
     m_pending.clear();
     m_trimPending.clear();
+    m_rowsInFile.clear();
     m_voiceFilesPending.clear();
     close();
     m_chats.clear();

@@ -4,6 +4,7 @@
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
 #include "core/logging.h"
+#include "core/storage/local_store.h"
 #include "core/storage/session_storage.h"
 #include "core/view/set_if_changed.h"
 
@@ -68,9 +69,10 @@ Json typingFrame(const QString &chatId, bool typing) {
 
 ChatController::ChatController(ApiClient &api, QString chatId, SessionStorage &storage,
                                ChatTimings timings, std::shared_ptr<ChatOutbox> outbox,
-                               QObject *parent)
+                               LocalStore *store, QObject *parent)
     : QObject(parent), m_chatId(std::move(chatId)), m_api(api), m_storage(storage),
-      m_timings(std::move(timings)), m_state(ChatState::initial()), m_outbox(std::move(outbox)) {
+      m_timings(std::move(timings)), m_state(ChatState::initial()), m_outbox(std::move(outbox)),
+      m_store(store), m_kept(store, m_chatId) {
     if (!m_outbox)
         m_outbox = std::make_shared<ChatOutbox>(api, m_chatId, m_timings.now);
     connect(m_outbox.get(), &ChatOutbox::queued, this, &ChatController::onQueued);
@@ -104,6 +106,8 @@ QCoro::Task<void> ChatController::init() {
         co_return;
     m_myUserId = session ? std::optional(session->userId) : std::nullopt;
     m_token = session ? std::optional(session->accessToken) : std::nullopt;
+    if (openOnKept())
+        co_return;
     // Messages still on their way from an earlier visit are listed at once.
     if (!m_outbox->messages().isEmpty())
         replaceState(m_state.copyWith({.messages = withOutbox({})}));
@@ -111,6 +115,18 @@ QCoro::Task<void> ChatController::init() {
     if (!self || m_disposed)
         co_return;
     connectWs();
+}
+
+bool ChatController::openOnKept() {
+    MessageList kept = m_kept.read();
+    if (kept.isEmpty())
+        return false;
+    replaceState(m_state.copyWith(
+        {.messages = withOutbox(std::move(kept)), .initialLoading = false, .error = std::nullopt}));
+    // The connection is made first: a catch-up binds itself to the connection it started under.
+    connectWs();
+    runDetached(this, catchUp(), logChat());
+    return true;
 }
 
 QCoro::Task<void> ChatController::loadInitial() {
@@ -409,6 +425,15 @@ void ChatController::onTypingInput() {
     m_typingStopTimer.start(m_timings.typingStopDelay);
 }
 
+QString ChatController::draft() const {
+    return m_store ? m_store->draft(m_chatId) : QString();
+}
+
+void ChatController::keepDraft(const QString &text) {
+    if (m_store)
+        m_store->setDraft(m_chatId, text);
+}
+
 void ChatController::stopTyping() {
     m_typingStopTimer.stop();
     sendTypingStop();
@@ -543,6 +568,7 @@ void ChatController::replaceState(ChatState next) {
     if (m_disposed)
         return;
     const ChatState previous = std::exchange(m_state, std::move(next));
+    m_kept.follow(m_state.messages);
     emit stateChanged(previous, m_state);
 }
 

@@ -3,11 +3,13 @@
 #include "core/ws_client.h"
 #include "features/chat/chat_outbox.h"
 #include "features/chat/chat_state.h"
+#include "features/chat/kept_messages.h"
 #include "features/chat/message_merge.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <optional>
 
 class ApiClient;
+class LocalStore;
 class SessionStorage;
 
 // The delays of a conversation and its clock; tests shorten them.
@@ -40,10 +43,12 @@ public:
     static constexpr int pageSize = 50;
 
     // Starts reading the session and loading the newest page at once. Without an outbox of the
-    // conversation's the controller keeps one of its own.
+    // conversation's the controller keeps one of its own. With a store the conversation opens on
+    // the messages it keeps, brought up to date as after a reconnect, and keeps the newest ones
+    // and the draft there.
     ChatController(ApiClient &api, QString chatId, SessionStorage &storage,
                    ChatTimings timings = {}, std::shared_ptr<ChatOutbox> outbox = nullptr,
-                   QObject *parent = nullptr);
+                   LocalStore *store = nullptr, QObject *parent = nullptr);
     ~ChatController() override;
 
     const QString &chatId() const { return m_chatId; }
@@ -66,6 +71,9 @@ public:
     const ChatOutbox &outbox() const { return *m_outbox; }
     // To be called on every change of the message text.
     void onTypingInput();
+    // The text typed and not sent, kept while the conversation is closed and between runs.
+    QString draft() const;
+    void keepDraft(const QString &text);
     // Stops the timers and the connection; no state change is reported afterwards.
     void dispose();
 
@@ -81,6 +89,8 @@ private:
     friend struct ChatControllerProbe;
 
     QCoro::Task<void> init();
+    // Shows what the store keeps, if anything, and starts bringing it up to date.
+    bool openOnKept();
     static QString cursorFor(const Instant &instant);
     void markRead();
     void connectWs();
@@ -126,6 +136,8 @@ private:
     bool m_catchUpAgain = false;
     ChangedMeanwhile m_changedDuringCatchUp;
     std::shared_ptr<ChatOutbox> m_outbox;
+    QPointer<LocalStore> m_store;
+    KeptMessages m_kept;
     // An answer to a send can come after the message was deleted live; it stays deleted.
     QSet<QString> m_deletedLive;
     bool m_disposed = false;

@@ -46,6 +46,7 @@ ChatViewModel::ChatViewModel(QString chatId, std::shared_ptr<ChatController> con
     connect(&m_voiceNote, &VoiceNoteRecording::elapsedSecondsChanged, this,
             &ChatViewModel::elapsedSecondsChanged);
     connect(&m_voiceNote, &VoiceNoteRecording::limitReached, this, &ChatViewModel::finishRecording);
+    setDraft(m_controller->draft());
     runDetached(this, loadUserId(), logView());
     runDetached(this, loadChatInfo(), logView());
 }
@@ -156,6 +157,7 @@ void ChatViewModel::editDraft(const QString &text) {
     if (text == m_draft)
         return;
     setDraft(text);
+    m_controller->keepDraft(text);
     m_controller->onTypingInput();
 }
 
@@ -164,6 +166,7 @@ void ChatViewModel::send() {
         return;
     const QString text = m_draft;
     setDraft({});
+    m_controller->keepDraft({});
     runDetached(this, sendTask(text), logView());
     emit scrollToBottomRequested();
     emit inputFocusRequested();

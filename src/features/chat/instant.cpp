@@ -127,3 +127,11 @@ QString Instant::utcMillisText() const {
     const auto millis = QDateTime::fromMSecsSinceEpoch(floorDiv(microsSinceEpoch, 1000), Qt::UTC);
     return millis.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
+
+QString Instant::utcMicrosText() const {
+    const qint64 seconds = floorDiv(microsSinceEpoch, 1'000'000);
+    const qint64 fraction = microsSinceEpoch - seconds * 1'000'000;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) +
+           QStringLiteral("%1Z").arg(fraction, 6, 10, QLatin1Char('0'));
+}

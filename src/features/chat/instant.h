@@ -24,6 +24,8 @@ struct Instant {
     // The instant in UTC as date, "T", hours, minutes, seconds with milliseconds (any finer
     // fraction dropped) and "Z".
     QString utcMillisText() const;
+    // The instant in UTC to the microsecond, in a form parse() reads back exactly.
+    QString utcMicrosText() const;
 
     friend bool operator==(const Instant &, const Instant &) = default;
 };

@@ -5,14 +5,27 @@
 #include "core/locations.h"
 #include "core/logging.h"
 #include "core/router.h"
+#include "core/storage/local_store.h"
 #include "core/view/busy_action.h"
 #include "core/view/set_if_changed.h"
 
-ChatsListViewModel::ChatsListViewModel(ApiClient &api, Router &router, QObject *parent)
-    : QObject(parent), m_api(api), m_router(&router) {
+ChatsListViewModel::ChatsListViewModel(ApiClient &api, Router &router, LocalStore *store,
+                                       QObject *parent)
+    : QObject(parent), m_api(api), m_router(&router), m_store(store) {
     connect(&router, &Router::stackChanged, this, &ChatsListViewModel::followStack);
     followStack();
+    showStored();
     runDetached(this, load(), logView());
+}
+
+void ChatsListViewModel::showStored() {
+    if (!m_store || m_store->chats().isEmpty())
+        return;
+    try {
+        setLoaded(chatRowsFrom(Json(m_store->chats())));
+    } catch (const std::exception &error) {
+        qCDebug(logView) << "stored chat list not read:" << error.what();
+    }
 }
 
 void ChatsListViewModel::followStack() {
@@ -27,9 +40,10 @@ QCoro::Task<void> ChatsListViewModel::load() {
     QPointer self(this);
     const quint64 sequence = ++m_loadsStarted;
     std::optional<QList<ChatRow>> rows;
+    Json answer;
     try {
         auto request = m_api.listChats();
-        const Json answer = co_await std::move(request);
+        answer = co_await std::move(request);
         rows = chatRowsFrom(answer);
     } catch (const RequestError &error) {
         qCDebug(logView) << "chat list request failed:" << toString(error.kind);
@@ -39,10 +53,18 @@ QCoro::Task<void> ChatsListViewModel::load() {
     if (!self || sequence <= m_newestApplied)
         co_return;
     m_newestApplied = sequence;
-    if (rows)
+    if (rows) {
         setLoaded(*rows);
-    else
+        if (m_store)
+            m_store->replaceChats(QList<Json>(answer.begin(), answer.end()));
+    } else if (m_store && m_rows.rowCount() > 0) {
+        // Offline the kept list stays readable.
+        m_loading = false;
+        updateBody();
+        emit messageShown(tr("Could not load chats"));
+    } else {
         setFailed();
+    }
 }
 
 void ChatsListViewModel::setLoaded(const QList<ChatRow> &rows) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ApiClient;
+class LocalStore;
 class Router;
 
 // The conversations list's state: the rows as the server last sent them, which body is shown,
@@ -36,8 +37,10 @@ public:
         QString members;
     };
 
-    // Starts loading the list at once.
-    ChatsListViewModel(ApiClient &api, Router &router, QObject *parent = nullptr);
+    // Starts loading the list at once. With a store the list it keeps is shown at once, replaced
+    // by every answer of the server, and stays shown when the server cannot be reached.
+    ChatsListViewModel(ApiClient &api, Router &router, LocalStore *store = nullptr,
+                       QObject *parent = nullptr);
 
     LoadState body() const { return m_body; }
     QString errorText() const { return m_errorText; }
@@ -84,6 +87,7 @@ signals:
 
 private:
     QCoro::Task<void> load();
+    void showStored();
     void setLoaded(const QList<ChatRow> &rows);
     void setFailed();
     void setRefreshing(bool refreshing);
@@ -103,6 +107,7 @@ private:
 
     ApiClient &m_api;
     QPointer<Router> m_router;
+    QPointer<LocalStore> m_store;
     ChatsListModel m_rows;
     bool m_loading = true;
     QString m_errorText;

@@ -110,11 +110,6 @@ private slots:
             QCOMPARE(idsOf(store->newestMessages("a", 3)),
                      (QStringList{messageAt(248).id, messageAt(249).id, messageAt(250).id}));
         }
-        {
-            RawFile raw(databaseFile());
-            QCOMPARE(raw.value("SELECT COUNT(*) FROM messages WHERE chat_id = 'a'").toInt(),
-                     LocalStore::messagesKept);
-        }
         auto store = openStore(LocalStore::OpenOutcome::opened);
         QVERIFY(store);
         QCOMPARE(idsOf(store->chats()), (QStringList{"c", "a", "b"}));
@@ -125,6 +120,31 @@ private slots:
         QCOMPARE(textOr(kept[wanted.indexOf(messageAt(240).id)], "content"), "edited");
         QCOMPARE(idsOf(store->newestMessages("b")), QStringList{messageAt(7).id});
         QVERIFY(store->newestMessages("unknown").isEmpty());
+    }
+
+    // Live messages one at a time, across a reopen: the file never holds much more than what is
+    // kept, and the newest are what it keeps.
+    void theFileKeepsTheNewestWithinItsSlack() {
+        constexpr int kept = LocalStore::messagesKept;
+        constexpr int most = kept + LocalStore::trimSlack;
+        const auto rowsInFile = [this] {
+            RawFile raw(databaseFile());
+            return raw.value("SELECT COUNT(*) FROM messages WHERE chat_id = 'a'").toInt();
+        };
+        int written = 0;
+        for (const int run : {most + 1, 2 * most}) {
+            auto store = openStore(written == 0 ? LocalStore::OpenOutcome::fresh
+                                                : LocalStore::OpenOutcome::opened);
+            QVERIFY(store);
+            for (; written < run; ++written) {
+                store->upsertMessages("a", {messageAt(written + 1)});
+                store->flush();
+                QVERIFY2(rowsInFile() <= most, qPrintable(QString::number(written)));
+            }
+            QVERIFY(rowsInFile() >= kept);
+        }
+        auto store = openStore(LocalStore::OpenOutcome::opened);
+        QCOMPARE(idsOf(store->newestMessages("a")), expectedIds(written - kept + 1, written));
     }
 
     void draftsAndOutboxSurviveAReopen() {

@@ -1,0 +1,252 @@
+#include "app/registry.h"
+#include "app/routes.h"
+#include "core/locations.h"
+#include "core/router.h"
+#include "core/session/auth_notifier.h"
+#include "core/storage/local_store.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/chat_view_model.h"
+#include "features/chats/chats_list_view_model.h"
+#include "support/await.h"
+#include "support/direct_chat.h"
+#include "support/tcp_relay.h"
+#include "test_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using olvista::test::Json;
+using olvista::test::TestServer;
+
+namespace {
+constexpr int kWaitMs = 15000;
+
+QStringList contentsOf(const ChatState &state) {
+    QStringList contents;
+    for (const auto &message : state.messages)
+        contents.append(message->content);
+    return contents;
+}
+
+// Ann's client over the reference server behind a relay, keeping its local data under `base`.
+// Each one is a run of the program: a new one over the same folder is the next start.
+struct Client {
+    Client(const DirectChat &people, const TcpRelay &relay, const QString &base) {
+        auto overrides = people.signedIn(relay.url());
+        overrides.localStoreBase = base;
+        registry = std::make_unique<Registry>(std::move(overrides));
+        registerRoutes(registry->router(), *registry);
+    }
+
+    ChatsListViewModel *list() {
+        registry->router().go(location::chats);
+        return qobject_cast<ChatsListViewModel *>(registry->router().currentViewModel());
+    }
+
+    // Opened over the list, in place of the conversation open there.
+    ChatViewModel *open(const QString &chatId) {
+        auto *rows = qobject_cast<ChatsListViewModel *>(registry->router().currentViewModel());
+        if (!rows)
+            rows = list();
+        rows->openChat(chatId);
+        return qobject_cast<ChatViewModel *>(registry->router().currentViewModel());
+    }
+
+    std::unique_ptr<Registry> registry;
+};
+
+struct LocalData {
+    LocalData() : relay(server.port()), people(server) {}
+
+    QString post(const QString &content) {
+        return olvista::test::text(
+            server
+                .post(QStringLiteral("/chats/%1/messages").arg(people.chatId),
+                      Json{{"type", "text"}, {"content", content.toStdString()}}, people.bob.access)
+                .json["id"]);
+    }
+
+    QString userFolder() const { return StoreLocation::of(base.path(), people.ann.userId).folder; }
+
+    // Run once with the server up: the list and the conversation read and kept.
+    bool keepConversation(int messages) {
+        Client first(people, relay, base.path());
+        auto *chat = first.open(people.chatId);
+        return chat &&
+               QTest::qWaitFor(
+                   [&] { return chat->controller().state().messages.size() == messages; }, kWaitMs);
+    }
+
+    TestServer server;
+    TcpRelay relay;
+    DirectChat people;
+    QTemporaryDir base;
+};
+} // namespace
+
+class LocalDataTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // With the server out of reach the next start shows the kept list and conversation.
+    void aStartWithoutTheServerShowsWhatWasKept() {
+        LocalData d;
+        QVERIFY(d.server.started());
+        d.post(QStringLiteral("hello"));
+        d.post(QStringLiteral("how are you"));
+        QVERIFY(d.keepConversation(2));
+
+        d.relay.setRefusing(true);
+        Client next(d.people, d.relay, d.base.path());
+        auto *list = next.list();
+        QVERIFY(list);
+        // Drawn from the store before any answer.
+        QCOMPARE(list->body(), LoadState::Ready);
+        QCOMPARE(list->rows()->rowOf(d.people.chatId), 0);
+        QSignalSpy notices(list, &ChatsListViewModel::messageShown);
+        QVERIFY(notices.wait(kWaitMs));
+        QCOMPARE(list->body(), LoadState::Ready);
+        QCOMPARE(list->rows()->rowCount(), 1);
+
+        auto *chat = next.open(d.people.chatId);
+        QVERIFY(chat);
+        QTRY_COMPARE_WITH_TIMEOUT(contentsOf(chat->controller().state()),
+                                  (QStringList{"how are you", "hello"}), kWaitMs);
+        QCOMPARE(chat->body(), LoadState::Ready);
+    }
+
+    // What changed while the conversation was closed reaches it as after a reconnect, and the
+    // store keeps the result.
+    void changesWhileClosedAreMergedIntoTheKeptMessages() {
+        LocalData d;
+        QVERIFY(d.server.started());
+        const QString first = d.post(QStringLiteral("first"));
+        const QString second = d.post(QStringLiteral("second"));
+        QVERIFY(d.keepConversation(2));
+
+        QCOMPARE(d.server
+                     .request("DELETE",
+                              QStringLiteral("/chats/%1/messages/%2").arg(d.people.chatId, first),
+                              {}, d.people.bob.access)
+                     .status,
+                 200);
+        QCOMPARE(d.server
+                     .patch(QStringLiteral("/chats/%1/messages/%2").arg(d.people.chatId, second),
+                            Json{{"content", "second, edited"}}, d.people.bob.access)
+                     .status,
+                 200);
+        d.post(QStringLiteral("third"));
+        {
+            Client next(d.people, d.relay, d.base.path());
+            auto *chat = next.open(d.people.chatId);
+            QVERIFY(chat);
+            QTRY_COMPARE_WITH_TIMEOUT(contentsOf(chat->controller().state()),
+                                      (QStringList{"third", "second, edited"}), kWaitMs);
+        }
+
+        d.relay.setRefusing(true);
+        Client offline(d.people, d.relay, d.base.path());
+        auto *chat = offline.open(d.people.chatId);
+        QVERIFY(chat);
+        QTRY_COMPARE_WITH_TIMEOUT(contentsOf(chat->controller().state()),
+                                  (QStringList{"third", "second, edited"}), kWaitMs);
+        const auto &kept = *chat->controller().state().messages.at(1);
+        QVERIFY(kept.editedAt.has_value());
+    }
+
+    // The text typed and not sent is there again after another conversation and after a
+    // restart; each conversation keeps its own.
+    void aDraftSurvivesSwitchingAndARestart() {
+        LocalData d;
+        QVERIFY(d.server.started());
+        const auto carol = d.server.signIn(QStringLiteral("carol@example.org"));
+        const QString other = olvista::test::text(
+            d.server
+                .post(QStringLiteral("/chats"),
+                      Json{{"type", "direct"}, {"member_ids", {carol.userId.toStdString()}}},
+                      d.people.ann.access)
+                .json["id"]);
+        {
+            Client client(d.people, d.relay, d.base.path());
+            client.list();
+            auto *chat = client.open(d.people.chatId);
+            QVERIFY(chat);
+            chat->editDraft(QStringLiteral("half a thought"));
+            client.registry->router().back();
+            auto *second = client.open(other);
+            QVERIFY(second);
+            QCOMPARE(second->draft(), QString());
+            second->editDraft(QStringLiteral("to Carol"));
+            client.registry->router().back();
+            chat = client.open(d.people.chatId);
+            QVERIFY(chat);
+            QCOMPARE(chat->draft(), QStringLiteral("half a thought"));
+        }
+        Client restarted(d.people, d.relay, d.base.path());
+        restarted.list();
+        QCOMPARE(restarted.open(d.people.chatId)->draft(), QStringLiteral("half a thought"));
+        restarted.registry->router().back();
+        QCOMPARE(restarted.open(other)->draft(), QStringLiteral("to Carol"));
+    }
+
+    // The user's sign-out and one the server forces both take the user's local data along.
+    void signingOutLeavesNoStoreFile_data() {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("the user's") << false;
+        QTest::newRow("forced by the server") << true;
+    }
+    void signingOutLeavesNoStoreFile() {
+        QFETCH(bool, forced);
+        LocalData d;
+        QVERIFY(d.server.started());
+        d.post(QStringLiteral("hello"));
+        QVERIFY(d.keepConversation(1));
+        QVERIFY(
+            QFile::exists(StoreLocation::of(d.base.path(), d.people.ann.userId).databaseFile()));
+
+        if (forced) {
+            // Tokens the server no longer knows: the first request's refusal ends the session.
+            d.people.store->setEntry(QStringLiteral("access_token"), QStringLiteral("spent"));
+            d.people.store->setEntry(QStringLiteral("refresh_token"), QStringLiteral("spent"));
+        }
+        Client client(d.people, d.relay, d.base.path());
+        QVERIFY(client.list());
+        if (!forced)
+            await(client.registry->auth().logout());
+        QTRY_COMPARE_WITH_TIMEOUT(client.registry->auth().state().status, AuthStatus::initial,
+                                  kWaitMs);
+        QVERIFY(!client.registry->localStore());
+        QVERIFY(!QDir(d.userFolder()).exists());
+    }
+
+    // A file that cannot be read is kept aside, and the client starts on the server's data.
+    void aCorruptFileIsMovedAsideAndTheClientStarts() {
+        LocalData d;
+        QVERIFY(d.server.started());
+        const auto location = StoreLocation::of(d.base.path(), d.people.ann.userId);
+        QVERIFY(QDir().mkpath(location.folder));
+        QFile file(location.databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+
+        Client client(d.people, d.relay, d.base.path());
+        auto *list = client.list();
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->body(), LoadState::Ready, kWaitMs);
+        QCOMPARE(list->rows()->rowOf(d.people.chatId), 0);
+        const auto aside = QDir(location.folder).entryList({QStringLiteral("*.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(client.registry->localStore()->persists());
+    }
+};
+
+QTEST_MAIN(LocalDataTest)
+#include "test_local_data.moc"
