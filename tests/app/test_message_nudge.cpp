@@ -4,10 +4,9 @@
 #include "core/locations.h"
 #include "core/notify/notification_settings.h"
 #include "core/router.h"
-#include "core/storage/memory_store.h"
-#include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_view_model.h"
+#include "support/direct_chat.h"
 #include "test_server.h"
 #include "ws_probe.h"
 
@@ -78,42 +77,28 @@ private:
 // Ann's client with her direct conversation with Bob open through the router, its window
 // given to the nudge. Bob writes over the server's API and listens on a socket of his own.
 struct Conversation {
-    Conversation() {
+    Conversation() : people(server) {
         if (!server.started())
             return;
-        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("annie"));
-        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bobby"));
-        chatId = olvista::test::text(
-            server
-                .post(QStringLiteral("/chats"),
-                      Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
-                      ann.access)
-                .json["id"]);
-        store->setEntry(QStringLiteral("access_token"), ann.access);
-        store->setEntry(QStringLiteral("refresh_token"), ann.refresh);
-        store->setEntry(QStringLiteral("user_id"), ann.userId);
-        registry = std::make_unique<Registry>(
-            Registry::Overrides{.sessionStorage = std::make_shared<SessionStorage>(store),
-                                .initialStatus = AuthStatus::authenticated,
-                                .baseUrl = QUrl(server.origin())});
+        registry = std::make_unique<Registry>(people.signedIn(QUrl(server.origin())));
         registerRoutes(registry->router(), *registry);
         nudge = std::make_unique<MessageNudge>(*registry, [this] { return &window; });
         registry->router().go(location::chats);
-        registry->router().push(location::chat(chatId));
+        registry->router().push(location::chat(people.chatId));
         screen = qobject_cast<ChatViewModel *>(registry->router().currentViewModel());
     }
 
     // Ann's conversation is subscribed once Bob's typing reaches it.
     bool live() {
-        bobSocket = std::make_unique<olvista::test::WsProbe>(server, bob.access);
-        if (!screen || !bobSocket->subscribe(chatId))
+        bobSocket = std::make_unique<olvista::test::WsProbe>(server, people.bob.access);
+        if (!screen || !bobSocket->subscribe(people.chatId))
             return false;
         return QTest::qWaitFor(
             [&] {
                 bobSocket->send(Json{{"type", "typing"},
-                                     {"chat_id", chatId.toStdString()},
+                                     {"chat_id", people.chatId.toStdString()},
                                      {"payload", {{"is_typing", true}}}});
-                return screen->controller().state().typingUserId == bob.userId;
+                return screen->controller().state().typingUserId == people.bob.userId;
             },
             kWaitMs);
     }
@@ -121,8 +106,8 @@ struct Conversation {
     // Posts as `author` and waits until Ann's conversation lists the message.
     bool write(const olvista::test::Session &author, const Json &message) {
         const auto reply =
-            server.post(QStringLiteral("/chats/") + chatId + QStringLiteral("/messages"), message,
-                        author.access);
+            server.post(QStringLiteral("/chats/") + people.chatId + QStringLiteral("/messages"),
+                        message, author.access);
         const QString id = olvista::test::text(reply.json["id"]);
         return !id.isEmpty() &&
                QTest::qWaitFor(
@@ -133,10 +118,7 @@ struct Conversation {
     }
 
     TestServer server;
-    olvista::test::Session ann;
-    olvista::test::Session bob;
-    QString chatId;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    DirectChat people;
     QWindow window;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MessageNudge> nudge;
@@ -166,35 +148,35 @@ private slots:
         c.window.show();
         c.window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&c.window));
-        QVERIFY(c.write(c.bob, "while looking"));
+        QVERIFY(c.write(c.people.bob, "while looking"));
         QWindow elsewhere;
         elsewhere.show();
         elsewhere.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         // Her own message, from another device of hers: nothing.
-        QVERIFY(c.write(c.ann, "from ann"));
+        QVERIFY(c.write(c.people.ann, "from ann"));
 
-        QVERIFY(c.write(c.bob, "hello ann"));
+        QVERIFY(c.write(c.people.bob, "hello ann"));
         QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), 1, kWaitMs);
         QCOMPARE(service.notices.first().summary, QStringLiteral("BOBBY"));
         QCOMPARE(service.notices.first().body, QStringLiteral("hello ann"));
         QVERIFY(service.notices.first().actions.contains(QStringLiteral("default")));
 
         c.registry->notificationSettings().setShowMessageText(false);
-        QVERIFY(c.write(c.bob, "secret"));
+        QVERIFY(c.write(c.people.bob, "secret"));
         QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), 2, kWaitMs);
         QCOMPARE(service.notices.last().summary, QStringLiteral("BOBBY"));
         QCOMPARE(service.notices.last().body, QString());
 
         c.registry->notificationSettings().setShowMessageText(true);
         const QString url = olvista::test::text(
-            c.server.upload(QByteArray(512, 'x'), QStringLiteral("note.m4a"), c.bob.access)
+            c.server.upload(QByteArray(512, 'x'), QStringLiteral("note.m4a"), c.people.bob.access)
                 .json["url"]);
         QVERIFY(!url.isEmpty());
-        QVERIFY(c.write(c.bob, Json{{"content", ""},
-                                    {"type", "voice"},
-                                    {"media_url", url.toStdString()},
-                                    {"media_duration", 1000}}));
+        QVERIFY(c.write(c.people.bob, Json{{"content", ""},
+                                           {"type", "voice"},
+                                           {"media_url", url.toStdString()},
+                                           {"media_duration", 1000}}));
         QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), 3, kWaitMs);
         QCOMPARE(bodies(service.notices),
                  QStringList({"hello ann", QString(), QStringLiteral("Voice message")}));
@@ -203,8 +185,8 @@ private slots:
         c.registry->router().back();
         QCOMPARE(c.registry->router().currentLocation(), location::chats);
         service.activate(service.notices.first().id);
-        QTRY_COMPARE_WITH_TIMEOUT(c.registry->router().currentLocation(), location::chat(c.chatId),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(c.registry->router().currentLocation(),
+                                  location::chat(c.people.chatId), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(c.window.isActive(), kWaitMs);
     }
 
@@ -223,12 +205,12 @@ private slots:
         {
             Conversation c;
             QVERIFY(c.live());
-            QVERIFY(c.write(c.bob, "one"));
+            QVERIFY(c.write(c.people.bob, "one"));
             QTRY_VERIFY_WITH_TIMEOUT(!logged.isEmpty(), kWaitMs);
-            QVERIFY(c.write(c.bob, "two"));
-            QVERIFY(c.write(c.bob, "three"));
+            QVERIFY(c.write(c.people.bob, "two"));
+            QVERIFY(c.write(c.people.bob, "three"));
             // One more round trip: the notices of the two before it have been tried meanwhile.
-            QVERIFY(c.write(c.bob, "four"));
+            QVERIFY(c.write(c.people.bob, "four"));
         }
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
