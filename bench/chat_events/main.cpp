@@ -142,8 +142,10 @@ bool measure(LocalStore *kept) {
                 double(byKind[0]) / ((kEvents + 2) / 3) / 1000.0,
                 double(byKind[1]) / ((kEvents + 1) / 3) / 1000.0,
                 double(byKind[2]) / (kEvents / 3) / 1000.0);
-    std::printf("memory per loaded message (state + model rows): %.0f bytes\n",
-                double(loadedKb) * 1024.0 / kMessages);
+    // The second run reuses the memory the first one gave back.
+    if (!kept)
+        std::printf("memory per loaded message (state + model rows): %.0f bytes\n",
+                    double(loadedKb) * 1024.0 / kMessages);
     if (kept)
         std::printf("store writes per event, amortised: %.1f us; merged and written: %.1f us\n",
                     double(writingNs) / kEvents / 1000.0,
