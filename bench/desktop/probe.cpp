@@ -5,12 +5,15 @@
 //
 //   bench_desktop_probe --origin URL --access TOKEN --refresh TOKEN --user ID --chat ID
 //                       [--idle-seconds N] [--no-scroll] [--save-session | --stored-session]
-//                       [--frame-log FILE]
+//                       [--frame-log FILE] [--local-store DIR [--fill-store]]
 //
+// --local-store keeps the user's local data under DIR; --fill-store only fills it (the list and
+// the conversation's newest messages, as many as are kept) and ends.
 // --frame-log writes one line per scroll frame: where its time went and the rows that arrived.
 #include "app/olvista_app.h"
 #include "core/router.h"
 #include "core/storage/keychain_store.h"
+#include "core/storage/local_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
@@ -324,8 +327,11 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption storedSession(QStringLiteral("stored-session"));
     const QCommandLineOption frameLog(QStringLiteral("frame-log"), QString(),
                                       QStringLiteral("file"));
+    const QCommandLineOption localStore(QStringLiteral("local-store"), QString(),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption fillStore(QStringLiteral("fill-store"));
     parser.addOptions({origin, access, refresh, user, chat, idleSeconds, noScroll, saveSession,
-                       storedSession, frameLog});
+                       storedSession, frameLog, localStore, fillStore});
     parser.process(app);
     const int idle = parser.value(idleSeconds).toInt();
 
@@ -348,7 +354,8 @@ int main(int argc, char *argv[]) {
     }
     OlvistaApp olvista;
     QCoro::waitFor(
-        olvista.start(storage, Registry::Overrides{.baseUrl = QUrl(parser.value(origin))}));
+        olvista.start(storage, Registry::Overrides{.baseUrl = QUrl(parser.value(origin)),
+                                                   .localStoreBase = parser.value(localStore)}));
     auto *window = qobject_cast<QQuickWindow *>(olvista.window());
     if (!window)
         return 1;
@@ -373,6 +380,16 @@ int main(int argc, char *argv[]) {
     QPointer screen = qobject_cast<ChatViewModel *>(router.currentViewModel());
     if (!screen || !waitUntil([&] { return !screen || screen->body() == LoadState::Ready; }, 20000))
         return 3;
+    if (parser.isSet(fillStore)) {
+        const auto filled = [&] {
+            const auto &state = screen->controller().state();
+            if (state.messages.size() >= LocalStore::messagesKept || !state.hasMore)
+                return true;
+            QCoro::waitFor(screen->controller().loadOlder());
+            return false;
+        };
+        return waitUntil(filled, 60000) ? 0 : 5;
+    }
     print("chat-open-ms", static_cast<double>(nextFrameEnd(clock) - opening) / 1e6);
     print("rss-chat-open-kb", static_cast<double>(rssKb()));
     // The first seconds include the caret blinking after the focus came in; then it rests.

@@ -161,15 +161,20 @@ def forget_single_instance():
             pass
 
 
-def probe(backend, server, session):
+def probe(backend, server, session, local_store=None):
     """Runs the probe signed in with the session read from the secure store, as the client
-    reads it. The session is written there first, so this runs after the login runs."""
+    reads it. The session is written there first, so this runs after the login runs. With
+    `local_store` a first run fills that folder and the measured one starts from it."""
     env = dict(os.environ, **BACKENDS[backend])
     arguments = [PROBE, "--origin", server.origin, "--access", session["access"],
                  "--refresh", session["refresh"], "--user", session["user"],
                  "--chat", session["chat"], "--idle-seconds", str(IDLE_SECONDS)]
     subprocess.run(arguments + ["--save-session"], env=env, check=True, timeout=60,
                    capture_output=True)
+    if local_store:
+        arguments += ["--local-store", local_store, "--no-scroll"]
+        subprocess.run(arguments + ["--stored-session", "--fill-store"], env=env, check=True,
+                       timeout=120, capture_output=True)
     started = time.monotonic_ns()
     output = subprocess.run(
         arguments + ["--stored-session"], env=env, capture_output=True, text=True, timeout=900)
@@ -224,6 +229,10 @@ def main():
             for backend in BACKENDS:
                 for figure, value in probe(backend, server, session).items():
                     add((figure, backend, "client"), value)
+                kept = tempfile.mkdtemp(dir=work, prefix="store-")
+                for figure, value in probe(backend, server, session, kept).items():
+                    add((figure, backend, "kept"), value)
+                shutil.rmtree(kept)
             print("probe run %d of %d done (load %s)" % (run + 1, PROBE_RUNS, load()),
                   flush=True)
         server.stop()
@@ -253,6 +262,11 @@ def main():
     row("list of 50 drawn, stored session: ms", lambda b: median(("list-drawn-ms", b, "client")))
     row("  ratio to the floor's warm start (<= 1.5)",
         lambda b: median(("list-drawn-ms", b, "client")) / median(("warm", b, "floor")), "%.2f")
+    row("list of 50 drawn, from the local store: ms",
+        lambda b: median(("list-drawn-ms", b, "kept")))
+    row("  ratio to the floor's warm start (<= 1.3)",
+        lambda b: median(("list-drawn-ms", b, "kept")) / median(("warm", b, "floor")), "%.2f")
+    row("open stored conversation (200) drawn: ms", lambda b: median(("chat-open-ms", b, "kept")))
     row("idle CPU, list shown: %", lambda b: median(("idle-list-cpu-percent", b, "client")),
         "%.2f")
     row("  frames drawn meanwhile", lambda b: median(("idle-list-cpu-percent-frames", b, "client")),
