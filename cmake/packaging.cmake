@@ -23,13 +23,13 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Shared libraries are found by dpkg-shlibdeps; what the client loads at run time (QML modules,
-# the keyring library, audio codecs) is listed here. The icon font is in the executable.
+# the keyring library, the local store's SQL driver, audio codecs) is listed here. The icon font is in the executable.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME olvista)
 string(JOIN ", " CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
     qml6-module-qtquick-templates qml6-module-qtquick-layouts
-    qml6-module-qtquick-window libsecret-1-0
+    qml6-module-qtquick-window libsecret-1-0 libqt6sql6-sqlite
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-wayland, gnome-keyring | kwalletmanager")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME olvista-server)
