@@ -115,11 +115,12 @@ private slots:
         QCOMPARE(list->body(), LoadState::Ready);
         QCOMPARE(list->rows()->rowCount(), 1);
 
+        // In its first frame, own messages on their side: nothing waits for the session.
         auto *chat = next.open(d.people.chatId);
         QVERIFY(chat);
-        QTRY_COMPARE_WITH_TIMEOUT(contentsOf(chat->controller().state()),
-                                  (QStringList{"how are you", "hello"}), kWaitMs);
+        QCOMPARE(contentsOf(chat->controller().state()), (QStringList{"how are you", "hello"}));
         QCOMPARE(chat->body(), LoadState::Ready);
+        QCOMPARE(chat->ownUserId(), d.people.ann.userId);
     }
 
     // What changed while the conversation was closed reaches it as after a reconnect, and the

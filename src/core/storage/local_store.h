@@ -91,6 +91,8 @@ public:
     OpenOutcome open();
     // Whether writes still reach the file.
     bool persists() const { return !m_connection.isEmpty(); }
+    // The user whose data this is.
+    const QString &userId() const { return m_userId; }
 
     // The conversations list, replaced whole, in its order.
     void replaceChats(const QList<Json> &records);
@@ -149,6 +151,7 @@ private:
     void removeVoiceFile(const QString &path) const;
     void removeStrayVoiceFiles() const;
 
+    QString m_userId;
     StoreLocation m_location;
     QString m_connection;
     bool m_failed = false;

@@ -60,7 +60,7 @@ QString LocalStore::defaultBase() {
 }
 
 LocalStore::LocalStore(const QString &base, const QString &userId, QObject *parent)
-    : QObject(parent), m_location(StoreLocation::of(base, userId)) {
+    : QObject(parent), m_userId(userId), m_location(StoreLocation::of(base, userId)) {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kCoalesceMs);
     QObject::connect(&m_flushTimer, &QTimer::timeout, this, &LocalStore::flush);

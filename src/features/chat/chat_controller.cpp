@@ -95,6 +95,9 @@ ChatController::~ChatController() {
 
 QCoro::Task<void> ChatController::init() {
     QPointer self(this);
+    // What the store keeps is the signed-in user's and is shown before the session is read,
+    // which takes a round of the secure store per entry.
+    const bool kept = openOnKept();
     std::optional<StoredSession> session;
     try {
         session = co_await m_storage.load();
@@ -106,8 +109,13 @@ QCoro::Task<void> ChatController::init() {
         co_return;
     m_myUserId = session ? std::optional(session->userId) : std::nullopt;
     m_token = session ? std::optional(session->accessToken) : std::nullopt;
-    if (openOnKept())
+    if (kept) {
+        // The connection is made first: a catch-up binds itself to the connection it started
+        // under.
+        connectWs();
+        runDetached(this, catchUp(), logChat());
         co_return;
+    }
     // Messages still on their way from an earlier visit are listed at once.
     if (!m_outbox->messages().isEmpty())
         replaceState(m_state.copyWith({.messages = withOutbox({})}));
@@ -121,11 +129,9 @@ bool ChatController::openOnKept() {
     MessageList kept = m_kept.read();
     if (kept.isEmpty())
         return false;
+    m_myUserId = m_store->userId();
     replaceState(m_state.copyWith(
         {.messages = withOutbox(std::move(kept)), .initialLoading = false, .error = std::nullopt}));
-    // The connection is made first: a catch-up binds itself to the connection it started under.
-    connectWs();
-    runDetached(this, catchUp(), logChat());
     return true;
 }
 

@@ -53,6 +53,9 @@ public:
 
     const QString &chatId() const { return m_chatId; }
     const ChatState &state() const { return m_state; }
+    // The signed-in user, once the session was read or the conversation opened on what the
+    // user's store keeps.
+    const std::optional<QString> &myUserId() const { return m_myUserId; }
     bool isDisposed() const { return m_disposed; }
     // The live connection was up once and is down now; a reconnect is pending.
     bool connectionInterrupted() const { return m_connectionInterrupted; }
@@ -89,7 +92,7 @@ private:
     friend struct ChatControllerProbe;
 
     QCoro::Task<void> init();
-    // Shows what the store keeps, if anything, and starts bringing it up to date.
+    // Shows what the store keeps, if anything.
     bool openOnKept();
     static QString cursorFor(const Instant &instant);
     void markRead();

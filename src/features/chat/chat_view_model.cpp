@@ -47,6 +47,9 @@ ChatViewModel::ChatViewModel(QString chatId, std::shared_ptr<ChatController> con
             &ChatViewModel::elapsedSecondsChanged);
     connect(&m_voiceNote, &VoiceNoteRecording::limitReached, this, &ChatViewModel::finishRecording);
     setDraft(m_controller->draft());
+    // Known at once when the conversation opens on what the user's store keeps, so that own
+    // messages are drawn on their side from the first frame.
+    m_ownUserId = m_controller->myUserId();
     runDetached(this, loadUserId(), logView());
     runDetached(this, loadChatInfo(), logView());
 }
@@ -87,7 +90,7 @@ QCoro::Task<void> ChatViewModel::loadUserId() {
     } catch (const std::exception &error) {
         qCDebug(logView) << "session not read:" << error.what();
     }
-    if (!self || !session)
+    if (!self || !session || m_ownUserId == session->userId)
         co_return;
     m_ownUserId = session->userId;
     emit ownUserIdChanged();
