@@ -66,6 +66,13 @@
     </message>
 </context>
 <context>
+    <name>BubbleFrame</name>
+    <message>
+        <source>Waiting for network</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ChannelReadOnlyNotice</name>
     <message>
         <source>Read-only channel — only the owner can post</source>

@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(c.onServer(), (QStringList{"one", "two", "three"}));
     }
 
-    // A send the server never got stays in the list, marked, and Retry sends it.
+    // A connection closed as it opens may have carried the request: the send is not repeated
+    // unasked but stays in the list, marked, and Retry sends it.
     void aRefusedSendStaysUnsentAndRetrySendsIt() {
         Conversation c;
         QVERIFY(c.server.started());

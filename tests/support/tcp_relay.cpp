@@ -71,6 +71,15 @@ TcpRelay::TcpRelay(quint16 targetPort, QObject *parent) : QObject(parent), m_tar
         }
     });
     m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.serverPort();
+}
+
+bool TcpRelay::setListening(bool listening) {
+    if (!listening) {
+        m_server.close();
+        return true;
+    }
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
 // What a held client wrote meanwhile goes upstream as soon as the upstream connection is open.
@@ -85,7 +94,7 @@ void TcpRelay::setHolding(bool holding) {
 }
 
 QUrl TcpRelay::url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 }
 
 void TcpRelay::cutConnections() {

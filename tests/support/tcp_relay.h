@@ -19,7 +19,8 @@ void relayTo(QTcpSocket *client, quint16 port, bool cutInBody = false);
 // accepted and never answered; while it holds, new connections are accepted and wait until it
 // stops holding, then are relayed; while it cuts answers, each new connection's answer ends in
 // the middle of its body. Silencing its WebSocket connections leaves them half-open: nothing
-// passes either way any more and neither side is told.
+// passes either way any more and neither side is told. While it does not listen, the system
+// refuses connections to its port, as for a host with no server running.
 class TcpRelay : public QObject {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
     void setRefusing(bool refusing) { m_refusing = refusing; }
     void setStalling(bool stalling) { m_stalling = stalling; }
     void setHolding(bool holding);
+    // Connections made meanwhile stay as they are. False when it cannot listen again on its port.
+    bool setListening(bool listening);
     int heldCount() const { return int(m_held.size()); }
     void setCuttingAnswers(bool cutting) { m_cuttingAnswers = cutting; }
     void cutConnections();
@@ -40,6 +43,7 @@ public:
 private:
     QTcpServer m_server;
     quint16 m_target;
+    quint16 m_port = 0;
     bool m_refusing = false;
     bool m_stalling = false;
     bool m_holding = false;

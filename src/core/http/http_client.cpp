@@ -36,6 +36,8 @@ enum class Phase { connecting, sending, receiving };
 
 struct ReplyClock {
     Phase phase = Phase::connecting;
+    // The phase a failure came in: a failing reply still reports progress as it ends.
+    std::optional<Phase> failedIn;
     bool expired = false;
 };
 
@@ -69,6 +71,10 @@ std::shared_ptr<ReplyClock> watch(QNetworkReply *reply, HttpTimeouts timeouts) {
                              timer->stop();
                          }
                      });
+    QObject::connect(reply, &QNetworkReply::errorOccurred, timer, [clock] {
+        if (!clock->failedIn)
+            clock->failedIn = clock->phase;
+    });
     QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
     // An answer arriving proves the request went out even where no requestSent was reported.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
@@ -102,6 +108,28 @@ RequestErrorKind kindOf(QNetworkReply::NetworkError error, Phase phase) {
     }
 }
 
+// Failures of a request that had not started going out, whose connection was never made. A closed
+// connection is not one: the server may have read the request before it closed.
+bool neverSent(QNetworkReply::NetworkError error, Phase phase) {
+    if (phase != Phase::connecting)
+        return false;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    // What an unreachable network is reported as.
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeouts timeouts) {
     if (clock.expired) {
         if (clock.phase == Phase::receiving) {
@@ -113,13 +141,14 @@ HttpResponse outcomeOf(QNetworkReply &reply, const ReplyClock &clock, HttpTimeou
         throw RequestError{RequestErrorKind::connectTimeout,
                            QCoreApplication::translate("HttpClient", "No connection within %1 ms")
                                .arg(timeouts.connect.count()),
-                           std::nullopt};
+                           std::nullopt, true};
     }
     const auto error = reply.error();
     const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Codes below 100 are failures of the connection itself; the rest stand for a status.
     if (error != QNetworkReply::NoError && (error < 100 || !status.isValid()))
-        throw RequestError{kindOf(error, clock.phase), reply.errorString(), std::nullopt};
+        throw RequestError{kindOf(error, clock.phase), reply.errorString(), std::nullopt,
+                           neverSent(error, clock.failedIn.value_or(clock.phase))};
     if (!status.isValid()) {
         throw RequestError{
             RequestErrorKind::other,

@@ -34,6 +34,9 @@ struct RequestError {
     RequestErrorKind kind = RequestErrorKind::other;
     std::optional<QString> message;
     std::optional<HttpResponse> response;
+    // No connection to the server was made (refused, no such host, no network, none in time), so
+    // the request cannot have reached it: sending it again cannot make a second copy.
+    bool neverSent = false;
 };
 
 // For the logs: the kind and the status only. The message can hold a URL with its query, and the

@@ -10,6 +10,8 @@ Item {
 
     property bool own
     property bool sendFailed
+    // An own message that goes out once the server can be reached again.
+    property bool waitingForNetwork
     // The time row is left out while this is empty.
     property string timeText
     // The receipt of an own message: "pending" while it waits for the server, "sent" or "read".
@@ -59,9 +61,17 @@ Item {
 
             x: frame.horizontalPadding
             y: column.y + column.implicitHeight + 2
-            visible: frame.timeText.length > 0
+            visible: frame.timeText.length > 0 || frame.waitingForNetwork
             spacing: 4
 
+            AppLabel {
+                objectName: "waitingForNetwork"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: frame.waitingForNetwork
+                text: qsTr("Waiting for network")
+                font.pixelSize: Theme.type.labelSmall
+                color: frame.secondaryTextColor
+            }
             AppLabel {
                 objectName: "timeLabel"
                 anchors.verticalCenter: parent.verticalCenter

@@ -11,6 +11,7 @@ BubbleFrame {
     required status
     required own
     required sendFailed
+    required waitingForNetwork
 
     readonly property int contentSize: 15
 

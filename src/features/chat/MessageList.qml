@@ -102,6 +102,7 @@ ListView {
         required property var mediaDuration
         required property bool isVoice
         required property bool sendFailed
+        required property bool waitingForNetwork
         readonly property bool own: list.viewModel.ownUserKnown
                                     && senderId === list.viewModel.ownUserId
         // A row kept for reuse shows nothing: hidden, it leaves the accessibility tree and its
@@ -127,6 +128,7 @@ ListView {
             status: row.status
             own: row.own
             sendFailed: row.sendFailed
+            waitingForNetwork: row.waitingForNetwork
             onRetryRequested: list.viewModel.retrySend(row.messageId)
             onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
         }
@@ -144,6 +146,7 @@ ListView {
             bubbleWidth: list.viewModel.voiceBubbleWidth(row.mediaDuration, list.width)
             mediaSource: row.mediaSource
             sendFailed: row.sendFailed
+            waitingForNetwork: row.waitingForNetwork
             onRetryRequested: list.viewModel.retrySend(row.messageId)
             onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
         }

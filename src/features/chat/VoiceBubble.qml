@@ -13,6 +13,7 @@ BubbleFrame {
     required property real bubbleWidth
     required property url mediaSource
     required sendFailed
+    required waitingForNetwork
 
     readonly property bool uploading: own && (mediaUrl === undefined || mediaUrl === null)
 

@@ -79,6 +79,8 @@ ChatController::ChatController(ApiClient &api, QString chatId, SessionStorage &s
     connect(m_outbox.get(), &ChatOutbox::failed, this, &ChatController::onSendFailed);
     connect(m_outbox.get(), &ChatOutbox::accepted, this, &ChatController::onAccepted);
     connect(m_outbox.get(), &ChatOutbox::removed, this, &ChatController::onUnsentRemoved);
+    connect(m_outbox.get(), &ChatOutbox::waitingForNetworkChanged, this,
+            &ChatController::onWaitingForNetworkChanged);
     m_typingStopTimer.setSingleShot(true);
     m_typingIndicatorTimer.setSingleShot(true);
     connect(&m_typingStopTimer, &QTimer::timeout, this, &ChatController::sendTypingStop);
@@ -242,6 +244,8 @@ void ChatController::connectWs() {
 
 void ChatController::onWsConnected() {
     setConnectionInterrupted(false);
+    // The server answers again: what waits for the network need not wait for its next try.
+    m_outbox->retryNow();
     if (!m_ws)
         return;
     m_ws->send(Json{{"type", "subscribe"}, {"chat_id", toStd(m_chatId)}});
@@ -359,6 +363,7 @@ ChatMessagePtr ChatController::placeholderFor(const OutgoingMessage &outgoing) c
     if (outgoing.isVoice())
         message->mediaDuration = outgoing.durationMs;
     message->sendFailed = outgoing.state == OutgoingMessage::State::failed;
+    message->waitingForNetwork = !message->sendFailed && m_outbox->waitingForNetwork();
     return message;
 }
 
@@ -407,6 +412,17 @@ void ChatController::onAccepted(const QString &localId, const ChatMessage &accep
         replaceState(m_state.copyWith({.messages = std::move(messages)}));
     }
     markRead();
+}
+
+void ChatController::onWaitingForNetworkChanged() {
+    if (m_disposed)
+        return;
+    MessageList messages = m_state.messages;
+    for (const OutgoingMessage &outgoing : m_outbox->messages()) {
+        if (const qsizetype index = messages.indexOf(outgoing.localId); index >= 0)
+            messages.replace(index, placeholderFor(outgoing));
+    }
+    replaceState(m_state.copyWith({.messages = std::move(messages)}));
 }
 
 void ChatController::onUnsentRemoved(const QString &localId) {

@@ -108,6 +108,7 @@ private:
     void onSendFailed(const QString &localId);
     void onAccepted(const QString &localId, const ChatMessage &accepted);
     void onUnsentRemoved(const QString &localId);
+    void onWaitingForNetworkChanged();
     void upsertMessage(ChatMessagePtr message);
     void stopTyping();
     void sendTypingStop();

@@ -29,6 +29,8 @@ struct ChatMessage {
     std::optional<qint64> mediaDuration;
     // An own message whose send failed and that waits for the user to send it again or delete it.
     bool sendFailed = false;
+    // An own message not sent yet because the server cannot be reached; it goes out by itself.
+    bool waitingForNetwork = false;
 
     // Throws Json::exception when the value is not an object or a member has the wrong kind.
     static ChatMessage fromJson(const Json &object);

@@ -161,6 +161,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         return formatTime(message.createdAt.toDateTime());
     case SendFailedRole:
         return message.sendFailed;
+    case WaitingForNetworkRole:
+        return message.waitingForNetwork;
     default:
         return {};
     }
@@ -181,5 +183,6 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
         {IsVoiceRole, "isVoice"},
         {TimeTextRole, "timeText"},
         {SendFailedRole, "sendFailed"},
+        {WaitingForNetworkRole, "waitingForNetwork"},
     };
 }

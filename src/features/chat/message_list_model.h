@@ -38,6 +38,8 @@ public:
         TimeTextRole,
         // An own message the server did not take; it waits for "Retry" or "Delete".
         SendFailedRole,
+        // An own message that waits for the network to come back.
+        WaitingForNetworkRole,
     };
 
     explicit MessageListModel(QObject *parent = nullptr);

@@ -372,18 +372,22 @@ private slots:
         QCOMPARE(logouts.count(), 0);
     }
 
+    // Only a request whose connection was never made is known not to have reached the server.
     void failuresMapToTheirKind_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<RequestErrorKind>("kind");
-        QTest::newRow("connect stalls") << "stalled" << RequestErrorKind::connectTimeout;
-        QTest::newRow("answer never comes") << "held" << RequestErrorKind::receiveTimeout;
-        QTest::newRow("port closed") << "closed" << RequestErrorKind::connectionError;
-        QTest::newRow("connection dropped") << "dropped" << RequestErrorKind::connectionError;
-        QTest::newRow("answer not JSON") << "garbage" << RequestErrorKind::other;
+        QTest::addColumn<bool>("neverSent");
+        QTest::newRow("connect stalls") << "stalled" << RequestErrorKind::connectTimeout << true;
+        QTest::newRow("answer never comes") << "held" << RequestErrorKind::receiveTimeout << false;
+        QTest::newRow("port closed") << "closed" << RequestErrorKind::connectionError << true;
+        QTest::newRow("connection dropped")
+            << "dropped" << RequestErrorKind::connectionError << false;
+        QTest::newRow("answer not JSON") << "garbage" << RequestErrorKind::other << false;
     }
     void failuresMapToTheirKind() {
         QFETCH(QString, target);
         QFETCH(RequestErrorKind, kind);
+        QFETCH(bool, neverSent);
         StalledPort stalled;
         QTcpServer closing;
         QVERIFY(closing.listen(QHostAddress::LocalHost));
@@ -405,6 +409,7 @@ private slots:
             .path = QLatin1Char('/') + target, .json = Json{{"refresh_token", "secret-refresh"}}}));
 
         QCOMPARE(toString(error.kind), toString(kind));
+        QCOMPARE(error.neverSent, neverSent);
         QVERIFY(!error.response);
         QVERIFY(error.message && !error.message->isEmpty());
         QVERIFY(!error.message->contains(QLatin1String("secret")));

@@ -19,3 +19,7 @@ target_link_libraries(test_voice_playback PRIVATE olvista_server_test_support)
 olvista_add_test(test_chat_screen_end_to_end features/chat/test_chat_screen_end_to_end.cpp)
 target_link_libraries(test_chat_screen_end_to_end PRIVATE olvista_server_test_support)
 olvista_add_test(test_recording_file features/chat/test_recording_file.cpp)
+# Sends through a relay the tests stop, hold or cut, against the reference server, with a local
+# store in a temporary folder.
+olvista_add_test(test_chat_outbox features/chat/test_chat_outbox.cpp)
+target_link_libraries(test_chat_outbox PRIVATE olvista_server_test_support)
