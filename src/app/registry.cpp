@@ -136,7 +136,8 @@ std::shared_ptr<ChatOutbox> Registry::outboxFor(const QString &chatId) {
     auth();
     auto &outbox = m_outboxes[chatId];
     if (!outbox)
-        outbox = std::make_shared<ChatOutbox>(apiClient(), chatId);
+        outbox = std::make_shared<ChatOutbox>(apiClient(), chatId, ChatOutbox::Clock{},
+                                              m_localStore.get());
     return outbox;
 }
 

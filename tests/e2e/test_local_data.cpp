@@ -73,6 +73,17 @@ struct LocalData {
 
     QString userFolder() const { return StoreLocation::of(base.path(), people.ann.userId).folder; }
 
+    // What the server holds, oldest first.
+    QStringList onServer() {
+        QStringList contents;
+        const auto history =
+            server.get(QStringLiteral("/chats/%1/messages").arg(people.chatId), people.bob.access)
+                .json;
+        for (const auto &message : history)
+            contents.prepend(olvista::test::text(message["content"]));
+        return contents;
+    }
+
     // Run once with the server up: the list and the conversation read and kept.
     bool keepConversation(int messages) {
         Client first(people, relay, base.path());
@@ -95,7 +106,8 @@ class LocalDataTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // With the server out of reach the next start shows the kept list and conversation.
+    // With the server out of reach the next start shows the kept list and conversation, and
+    // what is written meanwhile waits and goes out once the server answers again.
     void aStartWithoutTheServerShowsWhatWasKept() {
         LocalData d;
         QVERIFY(d.server.started());
@@ -103,7 +115,7 @@ private slots:
         d.post(QStringLiteral("how are you"));
         QVERIFY(d.keepConversation(2));
 
-        d.relay.setRefusing(true);
+        QVERIFY(d.relay.setListening(false));
         Client next(d.people, d.relay, d.base.path());
         auto *list = next.list();
         QVERIFY(list);
@@ -121,6 +133,43 @@ private slots:
         QCOMPARE(contentsOf(chat->controller().state()), (QStringList{"how are you", "hello"}));
         QCOMPARE(chat->body(), LoadState::Ready);
         QCOMPARE(chat->ownUserId(), d.people.ann.userId);
+
+        chat->editDraft(QStringLiteral("written offline"));
+        chat->send();
+        QTRY_VERIFY_WITH_TIMEOUT(chat->controller().state().messages.first()->waitingForNetwork,
+                                 kWaitMs);
+        QVERIFY(!chat->controller().state().messages.first()->sendFailed);
+        QVERIFY(d.relay.setListening(true));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.onServer(), (QStringList{"hello", "how are you", "written offline"}), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(chat->controller().outbox().messages().size(), 0, kWaitMs);
+    }
+
+    // The files as a killed process leaves them hold the message written while offline; the
+    // next start sends it.
+    void aMessagePendingAtAKillIsSentAfterTheRestart() {
+        LocalData d;
+        QVERIFY(d.server.started());
+        QVERIFY(d.relay.setListening(false));
+        QTemporaryDir afterKill;
+        {
+            Client killed(d.people, d.relay, d.base.path());
+            auto *chat = killed.open(d.people.chatId);
+            QVERIFY(chat);
+            chat->editDraft(QStringLiteral("before the kill"));
+            chat->send();
+            QTRY_VERIFY_WITH_TIMEOUT(chat->controller().outbox().waitingForNetwork(), kWaitMs);
+            const QString folder = d.userFolder();
+            const QString copy = StoreLocation::of(afterKill.path(), d.people.ann.userId).folder;
+            QVERIFY(QDir().mkpath(copy));
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                QVERIFY(QFile::copy(folder + '/' + name, copy + '/' + name));
+        }
+        QVERIFY(d.relay.setListening(true));
+        Client restarted(d.people, d.relay, afterKill.path());
+        restarted.list();
+        QTRY_COMPARE_WITH_TIMEOUT(d.onServer(), QStringList{"before the kill"}, kWaitMs);
+        QVERIFY(restarted.registry->localStore()->outgoing(d.people.chatId).isEmpty());
     }
 
     // What changed while the conversation was closed reaches it as after a reconnect, and the
@@ -152,7 +201,7 @@ private slots:
                                       (QStringList{"third", "second, edited"}), kWaitMs);
         }
 
-        d.relay.setRefusing(true);
+        QVERIFY(d.relay.setListening(false));
         Client offline(d.people, d.relay, d.base.path());
         auto *chat = offline.open(d.people.chatId);
         QVERIFY(chat);
