@@ -2,11 +2,10 @@
 #include "app/routes.h"
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
-#include "core/storage/memory_store.h"
-#include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_view_model.h"
 #include "features/chat/recording_file.h"
+#include "support/direct_chat.h"
 #include "support/tcp_relay.h"
 #include "test_server.h"
 
@@ -18,7 +17,6 @@
 
 using namespace std::chrono_literals;
 using olvista::test::Json;
-using olvista::test::Session;
 using olvista::test::TestServer;
 
 namespace {
@@ -27,23 +25,8 @@ constexpr int kWaitMs = 15000;
 // Ann, with the conversation with Bob open in a client that reaches the reference server
 // through a relay the test can hold, refuse or let through.
 struct Conversation {
-    Conversation() : relay(server.port()) {
-        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
-        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
-        chatId = olvista::test::text(
-            server
-                .post(QStringLiteral("/chats"),
-                      Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
-                      ann.access)
-                .json["id"]);
-        store->setEntry(QStringLiteral("access_token"), ann.access);
-        store->setEntry(QStringLiteral("refresh_token"), ann.refresh);
-        store->setEntry(QStringLiteral("user_id"), ann.userId);
-        store->setEntry(QStringLiteral("profile_setup_done"), QStringLiteral("true"));
-        registry = std::make_unique<Registry>(
-            Registry::Overrides{.sessionStorage = std::make_shared<SessionStorage>(store),
-                                .initialStatus = AuthStatus::authenticated,
-                                .baseUrl = relay.url()});
+    Conversation() : relay(server.port()), people(server) {
+        registry = std::make_unique<Registry>(people.signedIn(relay.url()));
         registerRoutes(registry->router(), *registry);
     }
 
@@ -51,7 +34,7 @@ struct Conversation {
     bool open() {
         auto &router = registry->router();
         router.go(QStringLiteral("/chats"));
-        router.push(QStringLiteral("/chat/") + chatId);
+        router.push(QStringLiteral("/chat/") + people.chatId);
         chat = qobject_cast<ChatViewModel *>(router.currentViewModel());
         return chat && QTest::qWaitFor(
                            [this] {
@@ -71,7 +54,8 @@ struct Conversation {
     QStringList onServer() {
         QStringList contents;
         const auto history =
-            server.get(QStringLiteral("/chats/%1/messages").arg(chatId), bob.access).json;
+            server.get(QStringLiteral("/chats/%1/messages").arg(people.chatId), people.bob.access)
+                .json;
         for (const auto &message : history) {
             const bool voice = message.value("type", "") == "voice";
             contents.prepend(voice ? QStringLiteral("(voice)")
@@ -89,10 +73,7 @@ struct Conversation {
 
     TestServer server;
     TcpRelay relay;
-    Session ann;
-    Session bob;
-    QString chatId;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    DirectChat people;
     std::unique_ptr<Registry> registry;
     ChatViewModel *chat = nullptr;
 };
