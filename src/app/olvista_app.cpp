@@ -79,6 +79,8 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     // the first frame is drawn.
     router.start();
     m_precompiled.clear();
+    if (session.status == AuthStatus::authenticated)
+        prepareChatViewAfterFirstFrame();
     // One instance runs at a time, so every recording there is an earlier run's.
     RecordingFile::removeLeftovers();
     emit started();
@@ -95,6 +97,24 @@ void OlvistaApp::prepareEngine() {
     for (const auto &view : {rootView(), loginView()})
         m_precompiled.push_back(
             std::make_unique<QQmlComponent>(m_engine.get(), view, QQmlComponent::Asynchronous));
+}
+
+// A signed-in user is likely to open a conversation: its view is compiled on the engine's loader
+// thread once the list is on screen, so that opening one only builds it. It is kept for the run,
+// as conversations open throughout it.
+void OlvistaApp::prepareChatViewAfterFirstFrame() {
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window());
+    if (!quickWindow)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    // The render thread's frames may queue several calls before the first one runs.
+    *connection = connect(quickWindow, &QQuickWindow::frameSwapped, this, [this, connection] {
+        if (!*connection)
+            return;
+        disconnect(std::exchange(*connection, {}));
+        m_precompiled.push_back(std::make_unique<QQmlComponent>(m_engine.get(), chatView(),
+                                                                QQmlComponent::Asynchronous));
+    });
 }
 
 QWindow *OlvistaApp::window() const {

@@ -56,6 +56,7 @@ signals:
 
 private:
     void prepareEngine();
+    void prepareChatViewAfterFirstFrame();
 
     QSettings *m_windowSettings;
     WindowPlacement m_placement;

@@ -21,6 +21,10 @@ QUrl loginView() {
     return qml("Auth/LoginScreen.qml");
 }
 
+QUrl chatView() {
+    return qml("Chat/ChatScreen.qml");
+}
+
 void registerRoutes(Router &router, Registry &registry) {
     // The views of a signed-in user leave for the login view when the session ends.
     const auto signedInView = [&registry](QObject *viewModel) {
@@ -50,11 +54,11 @@ void registerRoutes(Router &router, Registry &registry) {
                        return signedInView(new ChatsListViewModel(
                            registry.apiClient(), registry.router(), registry.localStore()));
                    });
-    router.setView(location::chatPattern, qml("Chat/ChatScreen.qml"),
-                   [&registry, signedInView](const RouteMatch &match) {
-                       const QString chatId = match.params.value(location::chatIdParam);
-                       return signedInView(new ChatViewModel(
-                           chatId, registry.chatProvider(chatId), registry.apiClient(),
-                           registry.sessionStorage(), registry.router()));
-                   });
+    router.setView(
+        location::chatPattern, chatView(), [&registry, signedInView](const RouteMatch &match) {
+            const QString chatId = match.params.value(location::chatIdParam);
+            return signedInView(new ChatViewModel(chatId, registry.chatProvider(chatId),
+                                                  registry.apiClient(), registry.sessionStorage(),
+                                                  registry.router()));
+        });
 }

@@ -11,3 +11,5 @@ void registerRoutes(Router &router, Registry &registry);
 
 // The view a signed-out start opens with.
 QUrl loginView();
+// The conversation's view.
+QUrl chatView();
