@@ -23,7 +23,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Shared libraries are found by dpkg-shlibdeps; what the client loads at run time (QML modules,
-# the keyring library, the local store's SQL driver, audio codecs) is listed here. The icon font is in the executable.
+# the keyring library, the local store's SQL driver, audio codecs) is listed here. The icon font
+# is in the executable.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME olvista)
 string(JOIN ", " CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS

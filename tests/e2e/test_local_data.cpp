@@ -73,16 +73,7 @@ struct LocalData {
 
     QString userFolder() const { return StoreLocation::of(base.path(), people.ann.userId).folder; }
 
-    // What the server holds, oldest first.
-    QStringList onServer() {
-        QStringList contents;
-        const auto history =
-            server.get(QStringLiteral("/chats/%1/messages").arg(people.chatId), people.bob.access)
-                .json;
-        for (const auto &message : history)
-            contents.prepend(olvista::test::text(message["content"]));
-        return contents;
-    }
+    QStringList onServer() { return people.contentsOnServer(server); }
 
     // Run once with the server up: the list and the conversation read and kept.
     bool keepConversation(int messages) {

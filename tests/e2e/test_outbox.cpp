@@ -50,19 +50,7 @@ struct Conversation {
         chat->send();
     }
 
-    // What the server holds, oldest first: the text, or "(voice)".
-    QStringList onServer() {
-        QStringList contents;
-        const auto history =
-            server.get(QStringLiteral("/chats/%1/messages").arg(people.chatId), people.bob.access)
-                .json;
-        for (const auto &message : history) {
-            const bool voice = message.value("type", "") == "voice";
-            contents.prepend(voice ? QStringLiteral("(voice)")
-                                   : olvista::test::text(message["content"]));
-        }
-        return contents;
-    }
+    QStringList onServer() { return people.contentsOnServer(server); }
 
     bool nothingUnsent() const {
         const auto &messages = chat->controller().state().messages;

@@ -6,5 +6,5 @@ target_link_libraries(test_faults PRIVATE olvista_server_test_support)
 olvista_add_test(test_outbox e2e/test_outbox.cpp)
 target_link_libraries(test_outbox PRIVATE olvista_server_test_support)
 # The local store across runs of the client, against the reference server behind a relay.
-olvista_add_test(test_local_data e2e/test_local_data.cpp support/direct_chat.h)
+olvista_add_test(test_local_data e2e/test_local_data.cpp)
 target_link_libraries(test_local_data PRIVATE olvista_server_test_support)

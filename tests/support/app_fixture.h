@@ -23,7 +23,7 @@ struct AppFixture : QmlItems {
 
     bool start() {
         await(app.start(std::make_shared<SessionStorage>(store),
-                        Registry::Overrides{.baseUrl = baseUrl}));
+                        Registry::Overrides{.baseUrl = baseUrl, .localStoreBase = localStoreBase}));
         window = qobject_cast<QQuickWindow *>(app.engine()->rootObjects().value(0));
         if (!window)
             return false;
@@ -85,6 +85,8 @@ struct AppFixture : QmlItems {
 
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
     QUrl baseUrl;
+    // Where the signed-in user's local store goes; none when empty.
+    QString localStoreBase;
     OlvistaApp app;
     QQuickWindow *window = nullptr;
     QQuickItem *stack = nullptr;

@@ -5,6 +5,7 @@
 #include "core/storage/session_storage.h"
 #include "test_server.h"
 
+#include <QStringList>
 #include <memory>
 
 // Ann and Bob signed in on the reference server with a direct conversation started by Ann, and
@@ -26,6 +27,20 @@ struct DirectChat {
         store->setEntry(QStringLiteral("refresh_token"), ann.refresh);
         store->setEntry(QStringLiteral("user_id"), ann.userId);
         store->setEntry(QStringLiteral("profile_setup_done"), QStringLiteral("true"));
+    }
+
+    // What the server holds of the conversation, oldest first: the texts, and "(voice)" for a
+    // voice note.
+    QStringList contentsOnServer(olvista::test::TestServer &server) const {
+        QStringList contents;
+        const auto history =
+            server.get(QStringLiteral("/chats/%1/messages").arg(chatId), bob.access).json;
+        for (const auto &message : history) {
+            const bool voice = message.value("type", "") == "voice";
+            contents.prepend(voice ? QStringLiteral("(voice)")
+                                   : olvista::test::text(message["content"]));
+        }
+        return contents;
     }
 
     // A registry of Ann's signed-in client talking to `baseUrl`.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
@@ -42,10 +43,21 @@ bool comesBefore(const StoredMessage &a, const StoredMessage &b) {
 void LocalStore::replaceChats(const QList<Json> &records) {
     m_chats = records;
     QStringList texts;
+    QSet<QString> listed;
     texts.reserve(records.size());
-    for (const Json &record : records)
+    for (const Json &record : records) {
         texts.append(textOf(record));
-    queue([texts](QSqlDatabase &db) {
+        if (const auto id = record.is_object() ? record.find("id") : record.end();
+            id != record.end() && id->is_string())
+            listed.insert(toQt(id->get<std::string>()));
+    }
+    // A conversation the user left or that was deleted keeps neither messages nor a draft here;
+    // what waits in its outbox stays, to fail where the user sees it.
+    const auto unlisted = [listed](const QString &chatId) { return !listed.contains(chatId); };
+    m_messages.removeIf([&](const auto &kept) { return unlisted(kept.key()); });
+    m_drafts.removeIf([&](const auto &draft) { return unlisted(draft.key()); });
+    m_rowsInFile.removeIf([&](const auto &count) { return unlisted(count.key()); });
+    queue([texts, unlisted](QSqlDatabase &db) {
         if (QSqlError error = run(db, QStringLiteral("DELETE FROM chats"), {}); error.isValid())
             return error;
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -55,8 +67,27 @@ void LocalStore::replaceChats(const QList<Json> &records) {
                 error.isValid())
                 return error;
         }
+        QSqlQuery kept(db);
+        kept.setForwardOnly(true);
+        if (!kept.exec(
+                QStringLiteral("SELECT chat_id FROM messages UNION SELECT chat_id FROM drafts")))
+            return kept.lastError();
+        QStringList gone;
+        while (kept.next()) {
+            if (const QString chatId = kept.value(0).toString(); unlisted(chatId))
+                gone.append(chatId);
+        }
+        for (const QString &chatId : std::as_const(gone)) {
+            for (const auto *sql : {"DELETE FROM messages WHERE chat_id = ?",
+                                    "DELETE FROM drafts WHERE chat_id = ?"}) {
+                if (QSqlError error = run(db, QString::fromLatin1(sql), {chatId}); error.isValid())
+                    return error;
+            }
+        }
         return QSqlError();
     });
+    // Written at once: a conversation read later from the file must not bring the rows back.
+    flush();
 }
 
 void LocalStore::upsertMessages(const QString &chatId, const QList<StoredMessage> &messages) {

@@ -109,11 +109,14 @@ QCoro::Task<void> ChatController::init() {
     }
     if (!self || m_disposed)
         co_return;
-    m_myUserId = session ? std::optional(session->userId) : std::nullopt;
+    // Without a readable session, the user the store belongs to is still the one signed in.
+    if (session)
+        m_myUserId = session->userId;
     m_token = session ? std::optional(session->accessToken) : std::nullopt;
     if (kept) {
         // The connection is made first: a catch-up binds itself to the connection it started
-        // under.
+        // under. This one brings the kept messages up to date even if the socket never
+        // connects; the subscription's own catch-up follows once it does.
         connectWs();
         runDetached(this, catchUp(), logChat());
         co_return;
@@ -285,9 +288,13 @@ QCoro::Task<void> ChatController::catchUp() {
                                    !m_changedDuringCatchUp.deleted.contains(message->id) &&
                                    m_state.messages.indexOf(message->id) < 0;
                         });
+        // Behind a gap, older pages are there to be read whatever was known of the start.
         if (auto messages =
-                caughtUp(m_state.messages, listedAtRequest, *newest, m_changedDuringCatchUp))
-            replaceState(m_state.copyWith({.messages = std::move(*messages)}));
+                caughtUp(m_state.messages, listedAtRequest, *newest, m_changedDuringCatchUp)) {
+            replaceState(m_state.copyWith(
+                {.messages = std::move(*messages),
+                 .hasMore = newest->leavesGap ? std::optional(true) : std::nullopt}));
+        }
         if (othersMissed)
             markRead();
     } while (m_catchUpAgain);
@@ -325,9 +332,10 @@ ChatController::newestUntilKnown(const MessageList &listedAtRequest) {
                 return listedAtRequest.indexOf(message->id) >= 0;
             });
         if (reachesKnown || fetched.reachesStart || listedAtRequest.isEmpty())
-            break;
+            co_return fetched;
         cursor = cursorFor(page.last()->createdAt);
     }
+    fetched.leavesGap = true;
     co_return fetched;
 }
 

@@ -296,8 +296,11 @@ void ChatOutbox::settle(const QString &localId, SendOutcome outcome) {
         emit accepted(localId, *outcome.message);
     } else {
         m_messages[index].state = OutgoingMessage::State::failed;
-        if (stored)
+        // Written at once too: the server may hold it, and a stop must not let it go again.
+        if (stored) {
             putInStore(m_messages.at(index));
+            m_store->flush();
+        }
         emit failed(localId);
     }
     // Let go after the listeners updated the conversation.

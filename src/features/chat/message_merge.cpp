@@ -6,10 +6,11 @@ namespace {
 
 // Every message newer than the oldest one of the pages is in them unless it was deleted. One as
 // old as that one may have been left out of a full page, as two messages can share a time.
+// Behind a gap, nothing listed is kept: paging back would start beyond the missing messages.
 bool coveredBy(const NewestPages &newest, const ChatMessage &message) {
     if (isPlaceholder(message))
         return false;
-    if (newest.reachesStart)
+    if (newest.reachesStart || newest.leavesGap)
         return true;
     return !newest.messages.isEmpty() &&
            message.createdAt.microsSinceEpoch > newest.messages.last()->createdAt.microsSinceEpoch;

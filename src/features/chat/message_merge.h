@@ -13,6 +13,9 @@ struct NewestPages {
     MessageList messages;
     // The last page was short: the pages reach back to the conversation's first message.
     bool reachesStart = false;
+    // The pages stopped before reaching the start or any message listed when they were asked
+    // for: what is listed lies an unknown distance behind them.
+    bool leavesGap = false;
 };
 
 // What live events did to messages that were not listed while pages were on their way: the pages
@@ -32,7 +35,8 @@ ChatMessagePtr keepingReceipt(const ChatMessage &incoming, const ChatMessagePtr 
 
 // `current` brought up to date with pages that were asked for when the list was
 // `listedAtRequest`. Within the time the pages cover, a listed message they lack was deleted and
-// goes, and a listed copy gives way to the page's (an edit); older messages stay as they are.
+// goes, and a listed copy gives way to the page's (an edit); older messages stay as they are,
+// unless the pages leave a gap before them: then they go too, to be paged in again.
 // What changed while the pages were on their way (live events, answers to sends, placeholders,
 // `meanwhile`) is newer than the pages and is kept. New messages go right after the newer message
 // before them in the pages, or in front behind the placeholders still on their way and the

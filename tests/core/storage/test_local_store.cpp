@@ -204,6 +204,39 @@ private slots:
         QCOMPARE(store->chatsWithOutgoing(), QStringList{"a"});
     }
 
+    // Whether read this run or only in the file, a conversation gone from the list leaves its
+    // messages and draft behind; what waits in its outbox stays.
+    void aConversationGoneFromTheListTakesItsDataAlong() {
+        const StoredOutgoing waiting{.chatId = "b", .localId = "l1", .position = 1, .text = "x"};
+        {
+            auto store = openStore(LocalStore::OpenOutcome::fresh);
+            QVERIFY(store);
+            store->replaceChats({Json{{"id", "a"}}, Json{{"id", "b"}}, Json{{"id", "c"}}});
+            for (const char *chatId : {"a", "b", "c"}) {
+                store->upsertMessages(chatId, {messageAt(1)});
+                store->setDraft(chatId, "draft");
+            }
+            store->putOutgoing(waiting);
+        }
+        {
+            auto store = openStore(LocalStore::OpenOutcome::opened);
+            QVERIFY(store);
+            QCOMPARE(store->newestMessages("c").size(), 1);
+            store->replaceChats({Json{{"id", "a"}}, Json{{"id", 7}}, Json::array()});
+            QVERIFY(store->newestMessages("c").isEmpty());
+            QCOMPARE(store->draft("b"), QString());
+        }
+        auto store = openStore(LocalStore::OpenOutcome::opened);
+        QVERIFY(store);
+        QCOMPARE(idsOf(store->newestMessages("a")), QStringList{messageAt(1).id});
+        QCOMPARE(store->draft("a"), "draft");
+        for (const char *chatId : {"b", "c"}) {
+            QVERIFY(store->newestMessages(chatId).isEmpty());
+            QCOMPARE(store->draft(chatId), QString());
+        }
+        QCOMPARE(store->outgoing("b"), QList<StoredOutgoing>{waiting});
+    }
+
     void aRemovedMessageDeletesNoFileOutsideItsFolder() {
         const QString outside = m_dir->filePath("keep.txt");
         QFile file(outside);

@@ -1,5 +1,6 @@
 #include "core/http/api_client.h"
 #include "core/logging.h"
+#include "core/storage/local_store.h"
 #include "core/ws_client.h"
 #include "support/app_fixture.h"
 
@@ -115,9 +116,12 @@ private slots:
     void aNewUserSignsInThroughTheThreeViews() {
         ReferenceServer server;
         QVERIFY(server.url().isValid() && !server.url().isEmpty());
+        QTemporaryDir localData;
         auto app = std::make_unique<AppFixture>(server.url());
+        app->localStoreBase = localData.path();
         QVERIFY(app->start());
         QCOMPARE(app->router().currentLocation(), QString("/login"));
+        QVERIFY(!app->app.registry()->localStore());
 
         // A new address has to register: the segment before the address field.
         QTest::keyClick(app->window, Qt::Key_Backtab);
@@ -152,14 +156,22 @@ private slots:
         const auto me = await(app->app.registry()->apiClient().me());
         QVERIFY(me.contains("user"));
         QCOMPARE(textOr(me.at("user"), "display_name"), QString("Ann Lee"));
+        // The signed-in user's own local store opened with the sign-in.
+        const LocalStore *local = app->app.registry()->localStore();
+        QVERIFY(local && local->persists());
+        QCOMPARE(local->userId(), stored.value("user_id"));
 
-        // A restart over the same store opens on the conversations list.
+        // A restart over the same store opens on the conversations list, and on the same user's
+        // local store.
         const auto store = app->store;
         app.reset();
         AppFixture again(server.url());
         again.store = store;
+        again.localStoreBase = localData.path();
         QVERIFY(again.start());
         QCOMPARE(again.router().locations(), QStringList{"/chats"});
+        QVERIFY(again.app.registry()->localStore());
+        QCOMPARE(again.app.registry()->localStore()->userId(), stored.value("user_id"));
     }
 };
 

@@ -335,6 +335,13 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages_data() {
     QTest::newRow("an outage longer than a page leaves no hole")
         << four << QList<Json>{pageFrom(100, 51), pageFrom(50, 1)} << 200 << false
         << idsFrom(100, 0) << "text m100" << ReceiptStatus::sent << 1;
+    // Ten full pages reach no listed message: m3 to m0 lie an unknown distance behind them.
+    QList<Json> tenPages;
+    for (int newest = 504; newest > 4; newest -= 50)
+        tenPages.append(pageFrom(newest, newest - 49));
+    QTest::newRow("an outage longer than ten pages drops what lies behind the gap")
+        << four << tenPages << 200 << false << idsFrom(504, 5) << "text m504" << ReceiptStatus::sent
+        << 1;
     QTest::newRow("a failed catch-up leaves the list as it was")
         << four << QList<Json>{Json::object()} << 500 << false << idsFrom(3, 0) << "text m3"
         << ReceiptStatus::sent << 0;
@@ -387,8 +394,12 @@ void TestChatController::aReconnectCatchesUpWithTheNewestMessages() {
     const auto requests = f.http.received("GET", "/chats/c1/messages");
     QCOMPARE(requests.size(), 2 + catchUpPages.size());
     QVERIFY(!queryOf(requests[2]).contains(QStringLiteral("before")));
-    if (catchUpPages.size() > 1)
-        QVERIFY(queryOf(requests[3]).contains(QStringLiteral("before=2024-03-01T10:51:00.250Z")));
+    if (catchUpPages.size() > 1) {
+        const Json &oldestOfFirst = catchUpPages[0].back();
+        const auto cursor = QStringLiteral("before=") +
+                            QString::fromStdString(oldestOfFirst["created_at"].get<std::string>());
+        QVERIFY(queryOf(requests[3]).contains(cursor));
+    }
 }
 
 // Live events that come while a catch-up's page is on its way are newer than the page.

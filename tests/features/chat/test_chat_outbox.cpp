@@ -1,12 +1,12 @@
 #include "core/http/api_client.h"
 #include "core/http/http_client.h"
 #include "core/storage/local_store.h"
-#include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_outbox.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/recording_file.h"
+#include "support/direct_chat.h"
 #include "support/qml_fixture.h"
 #include "support/tcp_relay.h"
 #include "test_server.h"
@@ -20,8 +20,6 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using olvista::test::Json;
-using olvista::test::Session;
 using olvista::test::TestServer;
 
 namespace {
@@ -44,65 +42,36 @@ struct Sender {
         LocalStore store;
     };
 
-    Sender() : relay(server.port()) {
-        if (!server.started())
-            return;
-        ann = server.signIn(QStringLiteral("ann@example.org"), QStringLiteral("ann"));
-        bob = server.signIn(QStringLiteral("bob@example.org"), QStringLiteral("bob"));
-        chatId = olvista::test::text(
-            server
-                .post(QStringLiteral("/chats"),
-                      Json{{"type", "direct"}, {"member_ids", {bob.userId.toStdString()}}},
-                      ann.access)
-                .json["id"]);
-        tokens->setEntry(QStringLiteral("access_token"), ann.access);
-        tokens->setEntry(QStringLiteral("refresh_token"), ann.refresh);
-        tokens->setEntry(QStringLiteral("user_id"), ann.userId);
-        start();
-    }
+    Sender() : relay(server.port()) { start(); }
 
-    bool ready() const { return !chatId.isEmpty() && process->store.persists(); }
+    bool ready() const { return !people.chatId.isEmpty() && process->store.persists(); }
 
     void start() {
-        process = std::make_unique<Process>(storage, relay.url(), folder.path(), ann.userId);
+        process = std::make_unique<Process>(storage, relay.url(), folder.path(), people.ann.userId);
     }
     // Its requests on their way end with it.
     void stop() { process.reset(); }
 
     std::shared_ptr<ChatOutbox> newOutbox() {
-        return std::make_shared<ChatOutbox>(process->api, chatId, ChatOutbox::Clock{},
+        return std::make_shared<ChatOutbox>(process->api, people.chatId, ChatOutbox::Clock{},
                                             &process->store);
     }
 
     // What another process would read from the file now, with nothing more written: what a
     // killed process leaves.
     QList<StoredOutgoing> inFile() const {
-        LocalStore reader(folder.path(), ann.userId);
+        LocalStore reader(folder.path(), people.ann.userId);
         reader.open();
-        return reader.outgoing(chatId);
+        return reader.outgoing(people.chatId);
     }
 
-    // What the server holds, oldest first: the text, or "(voice)".
-    QStringList onServer() {
-        QStringList contents;
-        const auto history =
-            server.get(QStringLiteral("/chats/%1/messages").arg(chatId), bob.access).json;
-        for (const auto &message : history) {
-            const bool voice = message.value("type", "") == "voice";
-            contents.prepend(voice ? QStringLiteral("(voice)")
-                                   : olvista::test::text(message["content"]));
-        }
-        return contents;
-    }
+    QStringList onServer() { return people.contentsOnServer(server); }
 
     TestServer server;
+    DirectChat people{server};
     TcpRelay relay;
     QTemporaryDir folder;
-    std::shared_ptr<MemoryStore> tokens = std::make_shared<MemoryStore>();
-    SessionStorage storage{tokens};
-    Session ann;
-    Session bob;
-    QString chatId;
+    SessionStorage storage{people.store};
     std::unique_ptr<Process> process;
 };
 
@@ -137,7 +106,7 @@ private slots:
         QVERIFY(s.ready());
         QVERIFY(s.relay.setListening(false));
         auto outbox = s.newOutbox();
-        ChatController controller(s.process->api, s.chatId, s.storage, {}, outbox);
+        ChatController controller(s.process->api, s.people.chatId, s.storage, {}, outbox);
         MessageListModel rows;
         rows.setController(&controller);
         QSignalSpy failed(outbox.get(), &ChatOutbox::failed);
@@ -210,6 +179,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWaitMs);
         QVERIFY(!outbox->waitingForNetwork());
         QCOMPARE(s.onServer(), QStringList{"on its way"});
+    }
+
+    // A message whose answer was cut may be on the server: the file says it failed the moment it
+    // does, so a process killed right after does not send it again at the next start.
+    void aSendThatMayHaveArrivedIsFailedInTheFileAtOnce() {
+        Sender s;
+        QVERIFY(s.ready());
+        s.relay.setCuttingAnswers(true);
+        {
+            auto outbox = s.newOutbox();
+            QStringList statesWhenFailed;
+            connect(outbox.get(), &ChatOutbox::failed, this,
+                    [&] { statesWhenFailed = statesOf(s.inFile()); });
+            QCoro::connect(outbox->sendText(QStringLiteral("maybe sent")), this,
+                           [](const SendOutcome &) {});
+            QTRY_COMPARE_WITH_TIMEOUT(statesWhenFailed, QStringList{"failed"}, kWaitMs);
+        }
+        s.relay.setCuttingAnswers(false);
+        s.stop();
+        s.start();
+        auto outbox = s.newOutbox();
+        QCOMPARE(outbox->messages().size(), 1);
+        QVERIFY(outbox->messages().first().state == OutgoingMessage::State::failed);
+        QCOMPARE(s.onServer(), QStringList{"maybe sent"});
     }
 
     // The recorder's folder is emptied at every start: a queued note moves into the store's
