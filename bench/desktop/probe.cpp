@@ -377,6 +377,8 @@ int main(int argc, char *argv[]) {
 
     const qint64 opening = nowNs();
     router.push(QStringLiteral("/chat/") + parser.value(chat));
+    // The view is built within the push; the rest is the frame that draws it.
+    const qint64 built = nowNs();
     QPointer screen = qobject_cast<ChatViewModel *>(router.currentViewModel());
     if (!screen || !waitUntil([&] { return !screen || screen->body() == LoadState::Ready; }, 20000))
         return 3;
@@ -391,6 +393,7 @@ int main(int argc, char *argv[]) {
         return waitUntil(filled, 60000) ? 0 : 5;
     }
     print("chat-open-ms", static_cast<double>(nextFrameEnd(clock) - opening) / 1e6);
+    print("chat-build-ms", static_cast<double>(built - opening) / 1e6);
     print("rss-chat-open-kb", static_cast<double>(rssKb()));
     // The first seconds include the caret blinking after the focus came in; then it rests.
     sleepIdle(500);

@@ -267,6 +267,7 @@ def main():
     row("  ratio to the floor's warm start (<= 1.3)",
         lambda b: median(("list-drawn-ms", b, "kept")) / median(("warm", b, "floor")), "%.2f")
     row("open stored conversation (200) drawn: ms", lambda b: median(("chat-open-ms", b, "kept")))
+    row("  of which the view built: ms", lambda b: median(("chat-build-ms", b, "kept")))
     row("idle CPU, list shown: %", lambda b: median(("idle-list-cpu-percent", b, "client")),
         "%.2f")
     row("  frames drawn meanwhile", lambda b: median(("idle-list-cpu-percent-frames", b, "client")),

@@ -93,14 +93,21 @@ Item {
             }
         }
     }
-    UnsentActions {
+    // Built only under a message the server did not take: most rows never need it.
+    Loader {
         id: unsent
 
         anchors.top: box.bottom
         anchors.topMargin: 2
         anchors.right: parent.right
-        visible: frame.sendFailed
-        onRetryRequested: frame.retryRequested()
-        onDeleteRequested: frame.deleteRequested()
+        active: frame.sendFailed
+        visible: active
+        sourceComponent: UnsentActions {}
+    }
+    Connections {
+        target: unsent.item as UnsentActions
+
+        function onRetryRequested() { frame.retryRequested() }
+        function onDeleteRequested() { frame.deleteRequested() }
     }
 }

@@ -89,66 +89,8 @@ ListView {
                  && y + height > list.contentY && y < list.contentY + list.height
     }
 
-    delegate: Item {
-        id: row
-
-        required property string messageId
-        required property string senderId
-        required property string content
-        required property string timeText
-        required property string status
-        required property var mediaUrl
-        required property url mediaSource
-        required property var mediaDuration
-        required property bool isVoice
-        required property bool sendFailed
-        required property bool waitingForNetwork
-        readonly property bool own: list.viewModel.ownUserKnown
-                                    && senderId === list.viewModel.ownUserId
-        // A row kept for reuse shows nothing: hidden, it leaves the accessibility tree and its
-        // voice note stops.
-        property bool pooled: false
-
+    delegate: MessageRow {
         width: list.width
-        visible: !pooled
-        ListView.onPooled: pooled = true
-        ListView.onReused: pooled = false
-        height: isVoice ? voiceBubble.height : textBubble.height
-
-        // Only one of the two is shown; a hidden voice bubble makes no audio player.
-        MessageBubble {
-            id: textBubble
-
-            objectName: "textBubble"
-            x: 8
-            width: row.width - 16
-            visible: !row.isVoice
-            content: row.content
-            timeText: row.timeText
-            status: row.status
-            own: row.own
-            sendFailed: row.sendFailed
-            waitingForNetwork: row.waitingForNetwork
-            onRetryRequested: list.viewModel.retrySend(row.messageId)
-            onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
-        }
-        VoiceBubble {
-            id: voiceBubble
-
-            objectName: "voiceBubble"
-            x: 8
-            width: row.width - 16
-            visible: row.isVoice
-            messageId: row.messageId
-            mediaUrl: row.mediaUrl
-            mediaDuration: row.mediaDuration
-            own: row.own
-            bubbleWidth: list.viewModel.voiceBubbleWidth(row.mediaDuration, list.width)
-            mediaSource: row.mediaSource
-            sendFailed: row.sendFailed
-            waitingForNetwork: row.waitingForNetwork
-            onRetryRequested: list.viewModel.retrySend(row.messageId)
-            onDeleteRequested: list.viewModel.deleteUnsent(row.messageId)
-        }
+        viewModel: list.viewModel
     }
 }

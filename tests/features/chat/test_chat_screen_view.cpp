@@ -228,7 +228,7 @@ private slots:
                 const bool voice = row->property("isVoice").toBool();
                 auto *text = AppFixture::findIn(row, "textBubble");
                 auto *note = AppFixture::findIn(row, "voiceBubble");
-                QCOMPARE(text->isVisible(), !voice);
+                QCOMPARE(text && text->isVisible(), !voice);
                 QCOMPARE(note && note->isVisible(), voice);
                 if (voice)
                     QCOMPARE(note->property("messageId").toString(), id);
