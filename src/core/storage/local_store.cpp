@@ -51,11 +51,11 @@ void LocalStore::replaceChats(const QList<Json> &records) {
             id != record.end() && id->is_string())
             listed.insert(toQt(id->get<std::string>()));
     }
-    // A conversation the user left or that was deleted keeps neither messages nor a draft here;
-    // what waits in its outbox stays, to fail where the user sees it.
+    // A conversation the user left or that was deleted keeps no messages here. What the user
+    // wrote stays: its draft (the list may have been asked for before the conversation began)
+    // and what waits in its outbox, to fail where the user sees it.
     const auto unlisted = [listed](const QString &chatId) { return !listed.contains(chatId); };
     m_messages.removeIf([&](const auto &kept) { return unlisted(kept.key()); });
-    m_drafts.removeIf([&](const auto &draft) { return unlisted(draft.key()); });
     m_rowsInFile.removeIf([&](const auto &count) { return unlisted(count.key()); });
     queue([texts, unlisted](QSqlDatabase &db) {
         if (QSqlError error = run(db, QStringLiteral("DELETE FROM chats"), {}); error.isValid())
@@ -69,8 +69,7 @@ void LocalStore::replaceChats(const QList<Json> &records) {
         }
         QSqlQuery kept(db);
         kept.setForwardOnly(true);
-        if (!kept.exec(
-                QStringLiteral("SELECT chat_id FROM messages UNION SELECT chat_id FROM drafts")))
+        if (!kept.exec(QStringLiteral("SELECT DISTINCT chat_id FROM messages")))
             return kept.lastError();
         QStringList gone;
         while (kept.next()) {
@@ -78,11 +77,10 @@ void LocalStore::replaceChats(const QList<Json> &records) {
                 gone.append(chatId);
         }
         for (const QString &chatId : std::as_const(gone)) {
-            for (const auto *sql : {"DELETE FROM messages WHERE chat_id = ?",
-                                    "DELETE FROM drafts WHERE chat_id = ?"}) {
-                if (QSqlError error = run(db, QString::fromLatin1(sql), {chatId}); error.isValid())
-                    return error;
-            }
+            if (QSqlError error =
+                    run(db, QStringLiteral("DELETE FROM messages WHERE chat_id = ?"), {chatId});
+                error.isValid())
+                return error;
         }
         return QSqlError();
     });

@@ -205,7 +205,7 @@ private slots:
     }
 
     // Whether read this run or only in the file, a conversation gone from the list leaves its
-    // messages and draft behind; what waits in its outbox stays.
+    // messages behind; what the user wrote there, its draft and its outbox, stays.
     void aConversationGoneFromTheListTakesItsDataAlong() {
         const StoredOutgoing waiting{.chatId = "b", .localId = "l1", .position = 1, .text = "x"};
         {
@@ -224,7 +224,7 @@ private slots:
             QCOMPARE(store->newestMessages("c").size(), 1);
             store->replaceChats({Json{{"id", "a"}}, Json{{"id", 7}}, Json::array()});
             QVERIFY(store->newestMessages("c").isEmpty());
-            QCOMPARE(store->draft("b"), QString());
+            QCOMPARE(store->draft("b"), "draft");
         }
         auto store = openStore(LocalStore::OpenOutcome::opened);
         QVERIFY(store);
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(store->draft("a"), "draft");
         for (const char *chatId : {"b", "c"}) {
             QVERIFY(store->newestMessages(chatId).isEmpty());
-            QCOMPARE(store->draft(chatId), QString());
+            QCOMPARE(store->draft(chatId), "draft");
         }
         QCOMPARE(store->outgoing("b"), QList<StoredOutgoing>{waiting});
     }
