@@ -426,7 +426,10 @@ void ChatController::onWaitingForNetworkChanged() {
     if (m_disposed)
         return;
     MessageList messages = m_state.messages;
+    // A failed message does not wait for the network: its row stays as it is.
     for (const OutgoingMessage &outgoing : m_outbox->messages()) {
+        if (outgoing.state == OutgoingMessage::State::failed)
+            continue;
         if (const qsizetype index = messages.indexOf(outgoing.localId); index >= 0)
             messages.replace(index, placeholderFor(outgoing));
     }
