@@ -6,7 +6,14 @@
 set -euo pipefail
 
 client=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the clients printed goes with a failure, as their logs are removed with the work folder.
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "${OLVISTA_TEST_WORK:-}"/*.log; do
+        [[ -s "$log" ]] && { echo "--- ${log##*/}" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
 
 if [[ -z "${OLVISTA_TEST_WORK:-}" ]]; then
     # Its own display, runtime folder (lock and socket), settings and session bus: never a real

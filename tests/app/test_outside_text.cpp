@@ -74,8 +74,11 @@ QString misdrawn(QQuickItem *label) {
 
 struct Place {
     bool signedIn;
-    // Scripts the server with the outside text and shows where it appears.
-    std::function<bool(Program &, ScriptedHttpServer &, const QString &outside)> show;
+    // Scripts the server with the outside text before the program starts, since a signed-in
+    // start asks for the conversations list at once.
+    std::function<void(ScriptedHttpServer &, const QString &outside)> script;
+    // Shows where the outside text appears.
+    std::function<bool(Program &, const QString &outside)> show;
     // The labels that show it, each with the outside text it should include.
     std::function<QList<std::pair<QQuickItem *, QString>>(Program &, const QString &outside)>
         labels;
@@ -85,9 +88,11 @@ QList<Place> places() {
     return {
         // 0: a server's refusal of the sign-in code as a notice.
         {false,
-         [](Program &app, ScriptedHttpServer &server, const QString &outside) {
+         [](ScriptedHttpServer &server, const QString &outside) {
              server.script("POST", "/api/v1/auth/request-code",
                            {{.status = 429, .body = R"({"message":)" + jsonText(outside) + "}"}});
+         },
+         [](Program &app, const QString &) {
              app.login()->setEmail(QStringLiteral("ann@example.org"));
              app.login()->sendCode();
              return QTest::qWaitFor([&] { return app.find("notice")->property("shown").toBool(); });
@@ -97,9 +102,11 @@ QList<Place> places() {
          }},
         // 1: the address the code went to, as the server confirmed it.
         {false,
-         [](Program &app, ScriptedHttpServer &server, const QString &) {
+         [](ScriptedHttpServer &server, const QString &) {
              server.script("POST", "/api/v1/auth/request-code",
                            {{.body = R"({"email":"<b>ann</b>@example.org","expires_in":600})"}});
+         },
+         [](Program &app, const QString &) {
              app.login()->setEmail(QStringLiteral("<b>ann</b>@example.org"));
              app.login()->sendCode();
              return QTest::qWaitFor(
@@ -111,11 +118,13 @@ QList<Place> places() {
          }},
         // 2: a group's title and its last message in the list.
         {true,
-         [](Program &app, ScriptedHttpServer &server, const QString &outside) {
+         [](ScriptedHttpServer &server, const QString &outside) {
              server.script(
                  "GET", "/chats",
                  {{.body = R"([{"id":"g","type":"group","my_role":"member","title":)" +
                            jsonText(outside) + R"(,"last_message":)" + jsonText(outside) + "}]"}});
+         },
+         [](Program &app, const QString &) {
              return QTest::qWaitFor([&] { return app.find("titleLine") != nullptr; });
          },
          [](Program &app, const QString &outside) {
@@ -124,12 +133,14 @@ QList<Place> places() {
          }},
         // 3: the conversation's header.
         {true,
-         [](Program &app, ScriptedHttpServer &server, const QString &outside) {
+         [](ScriptedHttpServer &server, const QString &outside) {
              server.script("GET", "/chats", {{.body = "[]"}});
              server.script("GET", "/chats/g",
                            {{.body = R"({"id":"g","type":"group","my_role":"member","title":)" +
                                      jsonText(outside) + "}"}});
              server.script("GET", "/chats/g/messages", {{.body = "[]"}});
+         },
+         [](Program &app, const QString &outside) {
              app.router().push(QStringLiteral("/chat/g"));
              return QTest::qWaitFor([&] {
                  auto *title = app.find("headerTitle");
@@ -141,7 +152,7 @@ QList<Place> places() {
          }},
         // 4: the profile's name, username, e-mail and virtual number.
         {true,
-         [](Program &app, ScriptedHttpServer &server, const QString &outside) {
+         [](ScriptedHttpServer &server, const QString &outside) {
              server.script("GET", "/chats", {{.body = "[]"}});
              server.script(
                  "GET", "/api/v1/users/me",
@@ -151,6 +162,8 @@ QList<Place> places() {
              server.script("GET", "/api/v1/billing/status",
                            {{.body = R"({"anon_active":true,"plan":"one_time","anon_phone":)" +
                                      jsonText(outside) + "}"}});
+         },
+         [](Program &app, const QString &outside) {
              app.router().push(QStringLiteral("/profile"));
              return QTest::qWaitFor([&] {
                  auto *number = app.find("activeNumberText");
@@ -167,11 +180,13 @@ QList<Place> places() {
          }},
         // 5: a server's message in place of a view that could not load.
         {true,
-         [](Program &app, ScriptedHttpServer &server, const QString &outside) {
+         [](ScriptedHttpServer &server, const QString &outside) {
              server.script("GET", "/chats", {{.body = "[]"}});
              server.script("GET", "/api/v1/users/me",
                            {{.status = 500, .body = R"({"message":)" + jsonText(outside) + "}"}});
              server.script("GET", "/api/v1/billing/status", {{.status = 500, .body = "{}"}});
+         },
+         [](Program &app, const QString &) {
              app.router().push(QStringLiteral("/profile"));
              return QTest::qWaitFor([&] {
                  auto *error = app.find("errorMessage");
@@ -208,9 +223,10 @@ private slots:
         QVERIFY(watch.server.isListening());
         const QString outside = hostile(watch);
         ScriptedHttpServer server;
+        shown.script(server, outside);
         Program app(server, shown.signedIn);
         QVERIFY(app.start());
-        QVERIFY(shown.show(app, server, outside));
+        QVERIFY(shown.show(app, outside));
         for (const auto &[label, text] : shown.labels(app, outside)) {
             QVERIFY(label);
             const QString drawn = label->property("text").toString();
