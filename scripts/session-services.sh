@@ -65,7 +65,9 @@ fi
 if [[ "$OLVISTA_WANT_DISPLAY" == 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     for number in $(seq 90 120); do
         [[ -e "/tmp/.X11-unix/X$number" || -e "/tmp/.X$number-lock" ]] && continue
-        Xvfb ":$number" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+        # Without -noreset the server resets whenever its last client leaves (the probe below
+        # does), and a client connecting during that reset fails.
+        Xvfb ":$number" -noreset -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$number"
         for _ in $(seq 100); do

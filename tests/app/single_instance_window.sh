@@ -49,8 +49,9 @@ trap cleanup EXIT
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-# Xvfb picks a free display number and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number and writes it to the file. Without -noreset it resets when its
+# last client leaves, as each xdotool search does, and a client connecting meanwhile aborts.
+Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break
