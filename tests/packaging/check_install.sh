@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks that exactly the expected files land in
 # their standard places, and that the desktop entry and metainfo point at them.
-# Usage: check_install.sh <build folder> <application id>
+# Usage: check_install.sh <build folder> <application id> <library folder under the prefix>
 set -euo pipefail
 
 build=$1
 id=$2
+libdir=$3
 prefix=$(mktemp -d /tmp/olvista-install.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,6 +19,7 @@ sizes=(16 24 32 48 64 128 256 512)
 expected=(
     bin/olvista
     bin/olvista-server
+    "$libdir/olvista/libolvista_voice_codec.so"
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
@@ -34,6 +36,11 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 for program in bin/olvista bin/olvista-server; do
     [[ -x "$prefix/$program" ]] || fail "$program is not executable"
 done
+
+# The client loads its voice codec module by a path relative to itself, compiled in (as UTF-16).
+codec=$(strings -e l "$prefix/bin/olvista" | grep -m1 '/libolvista_voice_codec\.so$' || true)
+[[ -n "$codec" && -f "$prefix/bin/$codec" ]] ||
+    fail "the client looks for its voice codec at '$codec', where none was installed"
 
 entry="$prefix/share/applications/$id.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

@@ -9,8 +9,8 @@ constexpr qint64 capturePeriodUs = 20000;
 // otherwise its preferred format, which the encoder converts.
 QAudioFormat captureFormat(const QAudioDevice &device) {
     QAudioFormat format;
-    format.setSampleRate(VoiceEncoder::sampleRate);
-    format.setChannelCount(VoiceEncoder::channelCount);
+    format.setSampleRate(VoiceEncoding::sampleRate);
+    format.setChannelCount(VoiceEncoding::channelCount);
     for (const QAudioFormat::SampleFormat sampleFormat :
          {QAudioFormat::Int16, QAudioFormat::Float}) {
         format.setSampleFormat(sampleFormat);
