@@ -53,6 +53,7 @@ std::optional<AVSampleFormat> interleavedFormat(QAudioFormat::SampleFormat forma
         return std::nullopt;
     }
 }
+
 class AacVoiceEncoding final : public VoiceEncoding {
 public:
     ~AacVoiceEncoding() override;
