@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -352,7 +353,10 @@ int main(int argc, char *argv[]) {
                                              .userId = parser.value(user)}));
         return 0;
     }
-    OlvistaApp olvista;
+    // Its own settings, kept between its runs as the client's are: a start after the first one
+    // draws from what the last run noted of the session.
+    QSettings settings(QStringLiteral("Olvista"), QStringLiteral("OlvistaBenchProbe"));
+    OlvistaApp olvista(&settings);
     QCoro::waitFor(
         olvista.start(storage, Registry::Overrides{.baseUrl = QUrl(parser.value(origin)),
                                                    .localStoreBase = parser.value(localStore)}));

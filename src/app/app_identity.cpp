@@ -19,5 +19,4 @@ void applyAppIdentity() {
     QGuiApplication::setOrganizationDomain(QStringLiteral("olvista.app"));
     QGuiApplication::setApplicationName(QStringLiteral("Olvista"));
     QGuiApplication::setDesktopFileName(appId());
-    QGuiApplication::setWindowIcon(appIcon());
 }

@@ -10,6 +10,6 @@ QString appId();
 // The icon drawn for the application, in every size the window system may ask for.
 QIcon appIcon();
 
-// Names the running application after its id (organisation, application, desktop entry) and
-// gives its windows the application icon. Call once the QGuiApplication exists.
+// Names the running application after its id (organisation, application, desktop entry). Call
+// once the QGuiApplication exists.
 void applyAppIdentity();

@@ -1,14 +1,18 @@
 #include "app/olvista_app.h"
 
+#include "app/app_identity.h"
 #include "app/frame_probe.h"
 #include "app/platform_setup.h"
 #include "app/routes.h"
 #include "app/window_front.h"
+#include "core/detached_task.h"
 #include "core/logging.h"
 #include "core/router.h"
+#include "core/session/auth_notifier.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/recording_file.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -16,17 +20,6 @@
 #include <QSettings>
 #include <QWindow>
 #include <stdexcept>
-
-QCoro::Task<StartupSession> startupSession(SessionStorage &storage) {
-    try {
-        const auto session = co_await storage.load();
-        if (session)
-            co_return StartupSession{AuthStatus::authenticated, session->userId};
-    } catch (const SecureStoreError &error) {
-        qCDebug(logStorage) << "the stored session could not be read at start:" << error.what();
-    }
-    co_return StartupSession{};
-}
 
 namespace {
 QUrl rootView() {
@@ -46,21 +39,36 @@ OlvistaApp::~OlvistaApp() {
 QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
                                     Registry::Overrides overrides) {
     QPointer self(this);
-    // The root view and the sign-in view compile on the engine's loader thread while the secure
-    // store answers.
-    auto reading = startupSession(*storage);
-    prepareEngine();
-    const auto session = co_await std::move(reading);
-    if (!self)
-        co_return;
+    const auto noted = readSessionNote(m_windowSettings);
+    StartupSession session;
+    if (noted) {
+        session = *noted;
+        createEngine();
+        // The first view compiles on the engine's loader thread while the root view loads.
+        precompile({session.status == AuthStatus::authenticated ? chatsListView() : loginView()});
+    } else {
+        // The root view and the sign-in view compile on the engine's loader thread while the
+        // secure store answers. The conversations list does not: a signed-out start would keep
+        // it in memory for nothing (about 0.9 MiB).
+        auto reading = startupSession(*storage);
+        createEngine();
+        precompile({rootView(), loginView()});
+        session = co_await std::move(reading);
+        if (!self)
+            co_return;
+    }
 
     overrides.sessionStorage = std::move(storage);
     overrides.initialStatus = session.status;
     overrides.userId = session.userId;
+    overrides.sessionUnconfirmed = noted.has_value();
     if (!overrides.settings)
         overrides.settings = m_windowSettings;
     m_registry = std::make_unique<Registry>(std::move(overrides));
     m_nudge = std::make_unique<MessageNudge>(*m_registry, [this] { return window(); });
+    keepSessionNote();
+    if (!noted)
+        writeSessionNote(m_windowSettings, session);
 
     auto &router = m_registry->router();
     registerRoutes(router, *m_registry);
@@ -79,6 +87,11 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     // the first frame is drawn.
     router.start();
     m_precompiled.clear();
+    if (noted)
+        confirmSessionAfterFirstFrame();
+    // Decoding the icon's sizes and loading the image plugins it asks for would delay the first
+    // frame; the window system takes the icon a moment later.
+    afterFirstFrame([] { QGuiApplication::setWindowIcon(appIcon()); });
     if (session.status == AuthStatus::authenticated)
         prepareChatViewAfterFirstFrame();
     // One instance runs at a time, so every recording there is an earlier run's.
@@ -86,35 +99,74 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     emit started();
 }
 
-void OlvistaApp::prepareEngine() {
+void OlvistaApp::createEngine() {
     // Formats and icons must be in place before the first view is built.
     useFixedLocale();
     iconFontFamily();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    // The conversations list is not compiled ahead: a signed-out start would keep it in memory
-    // for nothing (about 0.9 MiB).
-    for (const auto &view : {rootView(), loginView()})
+}
+
+void OlvistaApp::precompile(const QList<QUrl> &views) {
+    for (const auto &view : views)
         m_precompiled.push_back(
             std::make_unique<QQmlComponent>(m_engine.get(), view, QQmlComponent::Asynchronous));
+}
+
+// Every sign-in and sign-out is noted for the next start.
+void OlvistaApp::keepSessionNote() {
+    if (!m_windowSettings)
+        return;
+    auto &auth = m_registry->auth();
+    connect(&auth, &AuthNotifier::signedIn, this, [this](const QString &userId) {
+        writeSessionNote(m_windowSettings, {AuthStatus::authenticated, userId});
+    });
+    connect(&auth, &AuthNotifier::stateChanged, this,
+            [this](const AuthState &previous, const AuthState &next) {
+                if (previous.status == AuthStatus::authenticated &&
+                    next.status != AuthStatus::authenticated)
+                    writeSessionNote(m_windowSettings, {});
+            });
+}
+
+// The secure store is read once the first frame is out, so that its work does not delay it.
+void OlvistaApp::confirmSessionAfterFirstFrame() {
+    afterFirstFrame([this] { runDetached(this, confirmSession(), logStorage()); });
+}
+
+QCoro::Task<void> OlvistaApp::confirmSession() {
+    QPointer self(this);
+    const auto stored = co_await startupSession(m_registry->sessionStorage());
+    if (!self)
+        co_return;
+    m_registry->confirmStartupSession(stored);
 }
 
 // A signed-in user is likely to open a conversation: its view is compiled on the engine's loader
 // thread once the list is on screen, so that opening one only builds it. It is kept for the run,
 // as conversations open throughout it.
 void OlvistaApp::prepareChatViewAfterFirstFrame() {
-    auto *quickWindow = qobject_cast<QQuickWindow *>(window());
-    if (!quickWindow)
-        return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    // The render thread's frames may queue several calls before the first one runs.
-    *connection = connect(quickWindow, &QQuickWindow::frameSwapped, this, [this, connection] {
-        if (!*connection)
-            return;
-        disconnect(std::exchange(*connection, {}));
+    afterFirstFrame([this] {
         m_precompiled.push_back(std::make_unique<QQmlComponent>(m_engine.get(), chatView(),
                                                                 QQmlComponent::Asynchronous));
     });
+}
+
+void OlvistaApp::afterFirstFrame(std::function<void()> action) {
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window());
+    if (!quickWindow) {
+        action();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    // The render thread's frames may queue several calls before the first one runs.
+    *connection = connect(quickWindow, &QQuickWindow::frameSwapped, this,
+                          [connection, action = std::move(action)] {
+                              if (!*connection)
+                                  return;
+                              QObject::disconnect(std::exchange(*connection, {}));
+                              action();
+                          });
 }
 
 QWindow *OlvistaApp::window() const {

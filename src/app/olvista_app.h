@@ -3,10 +3,13 @@
 #include "app/message_nudge.h"
 #include "app/pane_layout.h"
 #include "app/registry.h"
+#include "app/startup_session.h"
 #include "app/window_placement.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,18 +18,10 @@ class QQmlComponent;
 class QSettings;
 class QWindow;
 
-struct StartupSession {
-    AuthStatus status = AuthStatus::initial;
-    // The signed-in user's id; empty when signed out.
-    QString userId;
-};
-
-// Signed in when a session with a non-empty access token is stored. A store that cannot be read
-// starts signed out.
-QCoro::Task<StartupSession> startupSession(SessionStorage &storage);
-
-// The application root: reads the stored session before the first frame, builds the registry
-// around it and shows the root view, which mirrors the router.
+// The application root: builds the registry around the session and shows the root view, which
+// mirrors the router. The session is the one the last run noted when the window's settings keep
+// one, confirmed with the secure store once the first frame is drawn; otherwise the secure store
+// is read before the first frame.
 class OlvistaApp : public QObject {
     Q_OBJECT
 
@@ -55,8 +50,13 @@ signals:
     void started();
 
 private:
-    void prepareEngine();
+    void createEngine();
+    void precompile(const QList<QUrl> &views);
+    void keepSessionNote();
+    void confirmSessionAfterFirstFrame();
+    QCoro::Task<void> confirmSession();
     void prepareChatViewAfterFirstFrame();
+    void afterFirstFrame(std::function<void()> action);
 
     QSettings *m_windowSettings;
     WindowPlacement m_placement;

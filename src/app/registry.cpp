@@ -18,7 +18,8 @@
 #include <QSettings>
 
 Registry::Registry(Overrides overrides, QObject *parent)
-    : QObject(parent), m_overrides(std::move(overrides)) {}
+    : QObject(parent), m_overrides(std::move(overrides)),
+      m_sessionUnconfirmed(m_overrides.sessionUnconfirmed) {}
 
 // Views and controllers go first: they hold references into the services below them.
 Registry::~Registry() {
@@ -71,6 +72,8 @@ AuthNotifier &Registry::auth() {
         connect(m_auth.get(), &AuthNotifier::signedIn, this, &Registry::openLocalStore);
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,
                 [this](const AuthState &previous, const AuthState &next) {
+                    // Whatever changed the state since the start decided the session.
+                    m_sessionUnconfirmed = false;
                     if (previous.status == AuthStatus::authenticated &&
                         next.status != AuthStatus::authenticated)
                         endSession();
@@ -98,9 +101,40 @@ void Registry::openLocalStore(const QString &userId) {
         return;
     m_localStore = std::make_unique<LocalStore>(m_overrides.localStoreBase, userId);
     m_localStore->open();
-    // What waited to be sent when the client last ended goes out now.
+    // Sent with a session the secure store may not hold, it would be refused.
+    if (!m_sessionUnconfirmed)
+        sendWhatWaited();
+}
+
+// What waited to be sent when the client last ended goes out now.
+void Registry::sendWhatWaited() {
+    if (!m_localStore)
+        return;
     for (const auto &chatId : m_localStore->chatsWithOutgoing())
         outboxFor(chatId);
+}
+
+void Registry::confirmStartupSession(const StartupSession &stored) {
+    if (!std::exchange(m_sessionUnconfirmed, false))
+        return;
+    auto &notifier = auth();
+    const bool assumedSignedIn = notifier.state().status == AuthStatus::authenticated;
+    if (assumedSignedIn && stored.status == AuthStatus::authenticated &&
+        stored.userId == m_overrides.userId) {
+        sendWhatWaited();
+        return;
+    }
+    if (assumedSignedIn) {
+        // Outboxes keep what the store holds when they go.
+        m_outboxes.clear();
+        m_localStore.reset();
+        // The signed-in views leave for the login view on their own.
+        notifier.dropUnconfirmedSession();
+    }
+    if (stored.status == AuthStatus::authenticated) {
+        notifier.adoptStoredSession(stored.userId);
+        router().start();
+    }
 }
 
 LocalStore *Registry::localStore() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startup_session.h"
 #include "core/http/http_client.h"
 #include "core/session/auth_state.h"
 #include "features/chat/chat_message.h"
@@ -39,9 +40,12 @@ public:
         QString userId;
         // The folder of the users' local stores; without it nothing is kept between runs.
         QString localStoreBase;
+        // The start assumed the last run's session before the secure store answered: what waits
+        // to be sent stays until confirmStartupSession.
+        bool sessionUnconfirmed = false;
     };
 
-    explicit Registry(Overrides overrides = {}, QObject *parent = nullptr);
+    explicit Registry(Overrides overrides, QObject *parent = nullptr);
     ~Registry() override;
 
     SessionStorage &sessionStorage();
@@ -59,12 +63,20 @@ public:
     NotificationSettings &notificationSettings();
     DesktopNotifier &desktopNotifier();
 
+    // The secure store's answer for a start that assumed the last run's session; nothing once the
+    // state has changed since the start. When it agrees,
+    // what waited to be sent goes out. Otherwise the state becomes the store's: a user it does
+    // not hold is signed out with their local data kept, as a start that finds no session keeps
+    // it, and a user it holds is signed in.
+    void confirmStartupSession(const StartupSession &stored);
+
 signals:
     // Another member's live message in a conversation whose controller is open.
     void liveMessageFromOther(const ChatMessage &message);
 
 private:
     void openLocalStore(const QString &userId);
+    void sendWhatWaited();
     void endSession();
 
     Overrides m_overrides;
@@ -78,4 +90,5 @@ private:
     std::unique_ptr<LocalStore> m_localStore;
     std::unique_ptr<NotificationSettings> m_notificationSettings;
     std::unique_ptr<DesktopNotifier> m_desktopNotifier;
+    bool m_sessionUnconfirmed;
 };

@@ -21,6 +21,10 @@ QUrl loginView() {
     return qml("Auth/LoginScreen.qml");
 }
 
+QUrl chatsListView() {
+    return qml("Chats/ChatsListScreen.qml");
+}
+
 QUrl chatView() {
     return qml("Chat/ChatScreen.qml");
 }
@@ -49,11 +53,10 @@ void registerRoutes(Router &router, Registry &registry) {
                            registry.auth(), registry.apiClient(), registry.router(),
                            registry.notificationSettings()));
                    });
-    router.setView(location::chats, qml("Chats/ChatsListScreen.qml"),
-                   [&registry, signedInView](const RouteMatch &) {
-                       return signedInView(new ChatsListViewModel(
-                           registry.apiClient(), registry.router(), registry.localStore()));
-                   });
+    router.setView(location::chats, chatsListView(), [&registry, signedInView](const RouteMatch &) {
+        return signedInView(
+            new ChatsListViewModel(registry.apiClient(), registry.router(), registry.localStore()));
+    });
     router.setView(
         location::chatPattern, chatView(), [&registry, signedInView](const RouteMatch &match) {
             const QString chatId = match.params.value(location::chatIdParam);

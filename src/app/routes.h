@@ -11,5 +11,7 @@ void registerRoutes(Router &router, Registry &registry);
 
 // The view a signed-out start opens with.
 QUrl loginView();
+// The view a signed-in start opens with.
+QUrl chatsListView();
 // The conversation's view.
 QUrl chatView();

@@ -7,12 +7,12 @@ class AppIdentityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void namesTheDesktopEntryAndSetsTheIcon() {
+    void namesTheDesktopEntryAndEmbedsTheIcon() {
         applyAppIdentity();
         QCOMPARE(QGuiApplication::desktopFileName(), appId());
         QCOMPARE(appId().split('.').size(), 3);
         // The icon is embedded: a missing resource would leave the window without one.
-        const auto sizes = QGuiApplication::windowIcon().availableSizes();
+        const auto sizes = appIcon().availableSizes();
         for (const int size : {16, 24, 32, 48, 64, 128, 256})
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     }

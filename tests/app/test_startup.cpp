@@ -2,18 +2,34 @@
 #include "app/platform_setup.h"
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
+#include "core/storage/local_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/session_storage.h"
+#include "core/storage/store_location.h"
 #include "support/await.h"
 #include "support/qml_fixture.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+StartupSession signedInAs(const QString &userId) {
+    return userId.isEmpty() ? StartupSession{} : StartupSession{AuthStatus::authenticated, userId};
+}
+
+// Nothing listens there: a signed-in view's requests fail at once.
+QUrl refusingServer() {
+    return QUrl(QStringLiteral("http://127.0.0.1:1"));
+}
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -89,6 +105,75 @@ private slots:
         auto *current = stack->property("currentItem").value<QQuickItem *>();
         QVERIFY(current);
         QCOMPARE(current->property("location").toString(), location);
+    }
+
+    // A start drawn from the last run's note of the session follows the secure store once it
+    // answers. A user the store does not hold is signed out with their local data kept.
+    void aNotedSessionGivesWayToTheSecureStore_data() {
+        QTest::addColumn<QString>("noted"); // the user noted; none when signed out
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("settled");
+
+        QTest::newRow("noted signed out, a session stored") << ""
+                                                            << "u1" << false << "/chats";
+        QTest::newRow("noted signed in, nothing stored") << "u1"
+                                                         << "" << false << "/login";
+        QTest::newRow("noted signed in, the store fails") << "u1"
+                                                          << "u1" << true << "/login";
+        QTest::newRow("noted signed in, another user stored") << "u1"
+                                                              << "u2" << false << "/chats";
+    }
+    void aNotedSessionGivesWayToTheSecureStore() {
+        QFETCH(QString, noted);
+        QFETCH(QString, stored);
+        QFETCH(bool, failing);
+        QFETCH(QString, settled);
+
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+        writeSessionNote(&settings, signedInAs(noted));
+        auto store = std::make_shared<MemoryStore>();
+        if (!stored.isEmpty()) {
+            store->setEntry("access_token", "a");
+            store->setEntry("user_id", stored);
+        }
+        store->setFailing(failing);
+        const QString base = folder.filePath("users");
+
+        OlvistaApp app(&settings);
+        await(app.start(std::make_shared<SessionStorage>(store),
+                        {.baseUrl = refusingServer(), .localStoreBase = base}));
+        auto &router = app.registry()->router();
+        // Drawn from the note, before the store answered.
+        QCOMPARE(router.locations(), QStringList{noted.isEmpty() ? "/login" : "/chats"});
+
+        const auto confirmed = failing ? StartupSession{} : signedInAs(stored);
+        QTRY_VERIFY(readSessionNote(&settings) == confirmed);
+        QCOMPARE(router.locations(), QStringList{settled});
+        QVERIFY(app.registry()->auth().state().status == confirmed.status);
+        auto *local = app.registry()->localStore();
+        QCOMPARE(local ? local->userId() : QString(), confirmed.userId);
+        if (!noted.isEmpty() && confirmed.userId != noted)
+            QVERIFY(QFile::exists(StoreLocation::of(base, noted).databaseFile()));
+    }
+
+    // A start without a note reads the secure store first and notes what it found; a sign-out
+    // is noted too.
+    void aStartWithoutANoteNotesTheSession() {
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+        auto store = std::make_shared<MemoryStore>();
+        store->setEntry("access_token", "a");
+        store->setEntry("user_id", "u1");
+
+        OlvistaApp app(&settings);
+        await(app.start(std::make_shared<SessionStorage>(store), {.baseUrl = refusingServer()}));
+        QCOMPARE(app.registry()->router().locations(), QStringList{"/chats"});
+        QVERIFY(readSessionNote(&settings) == signedInAs("u1"));
+
+        await(app.registry()->auth().logout());
+        QVERIFY(readSessionNote(&settings) == StartupSession{});
     }
 
     void theStackFollowsLaterNavigation() {

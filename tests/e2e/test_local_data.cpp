@@ -57,6 +57,17 @@ struct Client {
         return qobject_cast<ChatViewModel *>(registry->router().currentViewModel());
     }
 
+    // Written while the server is out of reach: it waits in the outbox.
+    bool sendOffline(const QString &chatId, const QString &text) {
+        auto *chat = open(chatId);
+        if (!chat)
+            return false;
+        chat->editDraft(text);
+        chat->send();
+        return QTest::qWaitFor([chat] { return chat->controller().outbox().waitingForNetwork(); },
+                               kWaitMs);
+    }
+
     std::unique_ptr<Registry> registry;
 };
 
@@ -145,11 +156,7 @@ private slots:
         QTemporaryDir afterKill;
         {
             Client killed(d.people, d.relay, d.base.path());
-            auto *chat = killed.open(d.people.chatId);
-            QVERIFY(chat);
-            chat->editDraft(QStringLiteral("before the kill"));
-            chat->send();
-            QTRY_VERIFY_WITH_TIMEOUT(chat->controller().outbox().waitingForNetwork(), kWaitMs);
+            QVERIFY(killed.sendOffline(d.people.chatId, QStringLiteral("before the kill")));
             const QString folder = d.userFolder();
             const QString copy = StoreLocation::of(afterKill.path(), d.people.ann.userId).folder;
             QVERIFY(QDir().mkpath(copy));
@@ -161,6 +168,49 @@ private slots:
         restarted.list();
         QTRY_COMPARE_WITH_TIMEOUT(d.onServer(), QStringList{"before the kill"}, kWaitMs);
         QVERIFY(restarted.registry->localStore()->outgoing(d.people.chatId).isEmpty());
+    }
+
+    // A start drawn from the last run's note of the session sends what waited only once the
+    // secure store holds that session; when it holds none, the user's files stay as they were.
+    void whatWaitedWaitsForTheSessionToBeConfirmed_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("the store holds the session") << true;
+        QTest::newRow("the store holds none") << false;
+    }
+    void whatWaitedWaitsForTheSessionToBeConfirmed() {
+        QFETCH(bool, confirmed);
+        LocalData d;
+        QVERIFY(d.server.started());
+        QVERIFY(d.relay.setListening(false));
+        QVERIFY(Client(d.people, d.relay, d.base.path())
+                    .sendOffline(d.people.chatId, QStringLiteral("written offline")));
+        QVERIFY(d.relay.setListening(true));
+
+        auto overrides = d.people.signedIn(d.relay.url());
+        overrides.localStoreBase = d.base.path();
+        overrides.sessionUnconfirmed = true;
+        Registry registry(std::move(overrides));
+        registerRoutes(registry.router(), registry);
+        registry.router().go(location::chats);
+        QVERIFY(registry.localStore());
+        // Time enough for a send over the loopback, had one started.
+        QTest::qWait(300);
+        QCOMPARE(d.onServer(), QStringList{});
+
+        const QString ann = d.people.ann.userId;
+        registry.confirmStartupSession(confirmed ? StartupSession{AuthStatus::authenticated, ann}
+                                                 : StartupSession{});
+        if (confirmed) {
+            QTRY_COMPARE_WITH_TIMEOUT(d.onServer(), QStringList{"written offline"}, kWaitMs);
+            return;
+        }
+        QCOMPARE(registry.auth().state().status, AuthStatus::initial);
+        QCOMPARE(registry.router().locations(), QStringList{location::login});
+        QVERIFY(!registry.localStore());
+        LocalStore kept(d.base.path(), ann);
+        QCOMPARE(kept.open(), LocalStore::OpenOutcome::opened);
+        QCOMPARE(kept.outgoing(d.people.chatId).size(), 1);
+        QCOMPARE(d.onServer(), QStringList{});
     }
 
     // What changed while the conversation was closed reaches it as after a reconnect, and the

@@ -57,6 +57,15 @@ QCoro::Task<void> AuthNotifier::logoutRefused() {
         replaceState(AuthState::signedOut());
 }
 
+void AuthNotifier::adoptStoredSession(const QString &userId) {
+    emit signedIn(userId);
+    replaceState(AuthState{.status = AuthStatus::authenticated});
+}
+
+void AuthNotifier::dropUnconfirmedSession() {
+    replaceState(AuthState::signedOut());
+}
+
 QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) {
     QPointer self(this);
     Json answer;

@@ -29,6 +29,13 @@ public:
     // whoever heard the refusal has emptied it already.
     QCoro::Task<void> logoutRefused();
 
+    // For a start that assumed the last run's session before the secure store answered, the
+    // store's answer when it differs. Neither touches the store.
+    // Signed in as the store's user.
+    void adoptStoredSession(const QString &userId);
+    // Signed out: the store holds no session, or cannot be read.
+    void dropUnconfirmedSession();
+
     // The sign-in steps. None navigates: each hands back the route to take or the message to
     // show. Request failures become messages; errors of the secure store reach the caller.
     QCoro::Task<AuthAction> requestCode(QString email, AuthMode mode);
