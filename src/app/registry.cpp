@@ -51,6 +51,10 @@ HttpClient &Registry::httpClient() {
         m_httpClient = std::make_unique<HttpClient>(
             sessionStorage(), m_overrides.baseUrl.value_or(effectiveBaseUrl()),
             m_overrides.timeouts.value_or(HttpTimeouts{}));
+        // A signed-in view asks at once; its session is the one the start assumed.
+        if (m_sessionUnconfirmed &&
+            m_overrides.initialStatus.value_or(AuthStatus::initial) == AuthStatus::authenticated)
+            m_httpClient->holdRequests();
     }
     return *m_httpClient;
 }
@@ -73,7 +77,7 @@ AuthNotifier &Registry::auth() {
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,
                 [this](const AuthState &previous, const AuthState &next) {
                     // Whatever changed the state since the start decided the session.
-                    m_sessionUnconfirmed = false;
+                    settleSession();
                     if (previous.status == AuthStatus::authenticated &&
                         next.status != AuthStatus::authenticated)
                         endSession();
@@ -114,9 +118,16 @@ void Registry::sendWhatWaited() {
         outboxFor(chatId);
 }
 
+void Registry::settleSession() {
+    m_sessionUnconfirmed = false;
+    if (m_httpClient)
+        m_httpClient->releaseRequests();
+}
+
 void Registry::confirmStartupSession(const StartupSession &stored) {
-    if (!std::exchange(m_sessionUnconfirmed, false))
+    if (!m_sessionUnconfirmed)
         return;
+    settleSession();
     auto &notifier = auth();
     const bool assumedSignedIn = notifier.state().status == AuthStatus::authenticated;
     if (assumedSignedIn && stored.status == AuthStatus::authenticated &&

@@ -64,10 +64,10 @@ public:
     DesktopNotifier &desktopNotifier();
 
     // The secure store's answer for a start that assumed the last run's session; nothing once the
-    // state has changed since the start. When it agrees,
-    // what waited to be sent goes out. Otherwise the state becomes the store's: a user it does
-    // not hold is signed out with their local data kept, as a start that finds no session keeps
-    // it, and a user it holds is signed in.
+    // state has changed since the start. Until then the requests of a signed-in start wait, and
+    // so does what waited to be sent. When the store agrees, both go out. Otherwise the state
+    // becomes the store's: a user it does not hold is signed out with their local data kept, as a
+    // start that finds no session keeps it, and a user it holds is signed in.
     void confirmStartupSession(const StartupSession &stored);
 
 signals:
@@ -77,6 +77,7 @@ signals:
 private:
     void openLocalStore(const QString &userId);
     void sendWhatWaited();
+    void settleSession();
     void endSession();
 
     Overrides m_overrides;

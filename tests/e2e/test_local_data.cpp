@@ -170,8 +170,9 @@ private slots:
         QVERIFY(restarted.registry->localStore()->outgoing(d.people.chatId).isEmpty());
     }
 
-    // A start drawn from the last run's note of the session sends what waited only once the
-    // secure store holds that session; when it holds none, the user's files stay as they were.
+    // A start drawn from the last run's note of the session asks the server nothing and sends
+    // what waited only once the secure store holds that session; when it holds none, the user's
+    // files stay as they were.
     void whatWaitedWaitsForTheSessionToBeConfirmed_data() {
         QTest::addColumn<bool>("confirmed");
         QTest::newRow("the store holds the session") << true;
@@ -192,16 +193,20 @@ private slots:
         Registry registry(std::move(overrides));
         registerRoutes(registry.router(), registry);
         registry.router().go(location::chats);
-        QVERIFY(registry.localStore());
-        // Time enough for a send over the loopback, had one started.
+        auto *list = qobject_cast<ChatsListViewModel *>(registry.router().currentViewModel());
+        QVERIFY(list);
+        // Time enough for a request over the loopback, had one gone out. The list was never
+        // read, so it waits for its first answer.
         QTest::qWait(300);
         QCOMPARE(d.onServer(), QStringList{});
+        QCOMPARE(list->body(), LoadState::Loading);
 
         const QString ann = d.people.ann.userId;
         registry.confirmStartupSession(confirmed ? StartupSession{AuthStatus::authenticated, ann}
                                                  : StartupSession{});
         if (confirmed) {
             QTRY_COMPARE_WITH_TIMEOUT(d.onServer(), QStringList{"written offline"}, kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(list->body(), LoadState::Ready, kWaitMs);
             return;
         }
         QCOMPARE(registry.auth().state().status, AuthStatus::initial);

@@ -261,6 +261,7 @@ HttpClient::HttpClient(SessionStorage &storage, QUrl baseUrl, HttpTimeouts timeo
 // Requests still waiting finish as cancelled now rather than hang on a reply that is gone.
 HttpClient::~HttpClient() {
     m_closing = true;
+    m_heldRequests.close();
     const auto flight = m_refreshInFlight;
     for (auto *reply : m_network->findChildren<QNetworkReply *>())
         reply->abort();
@@ -291,8 +292,25 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     co_return co_await recover(std::move(request), std::move(*failure), std::move(sentToken));
 }
 
+void HttpClient::holdRequests() {
+    m_held = true;
+}
+
+void HttpClient::releaseRequests() {
+    m_held = false;
+    m_heldRequests.releaseAll();
+}
+
 QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request, QString &sentToken) {
     QPointer self(this);
+    if (m_held) {
+        try {
+            co_await m_heldRequests.wait();
+        } catch (const WaitAbandoned &) {
+            // The client closed while the request waited; throwIfGone says so.
+        }
+        throwIfGone(self);
+    }
     const auto accessToken = co_await m_storage.accessToken();
     throwIfGone(self);
     sentToken = accessToken.value_or(QString());

@@ -2,6 +2,7 @@
 
 #include "core/http/request_error.h"
 #include "core/json.h"
+#include "core/waiter_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -74,6 +75,11 @@ public:
     // store on unchanged. Requests still running when the client is destroyed fail as cancelled.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Requests wait from holdRequests() until releaseRequests(), before they read the session: a
+    // start that has not yet confirmed the session it assumed sends nothing on its behalf.
+    void holdRequests();
+    void releaseRequests();
+
     // The access token to use in place of `rejectedToken`, which the server refused: the stored
     // one when it is newer, else a refreshed one, through the refresh the requests share and
     // under the same sign-out rules. None when there is no session to renew or the refresh
@@ -108,4 +114,6 @@ private:
     // The last refresh that succeeded, with the refresh token it spent.
     std::shared_ptr<RefreshFlight> m_lastRefresh;
     bool m_closing = false;
+    bool m_held = false;
+    WaiterQueue m_heldRequests;
 };

@@ -60,6 +60,28 @@ private slots:
         QCOMPARE(seen[2].header("authorization"), QByteArray("Bearer access-B"));
     }
 
+    // Held requests read nothing of the session and reach nobody until released.
+    void heldRequestsGoOutOnceReleased() {
+        HttpFixture f;
+        f.signIn();
+        f.server.script("GET", "/x", {jsonAnswer(200, "{}")});
+        f.store->forgetHistory();
+        f.client.holdRequests();
+
+        Outcome first;
+        Outcome second;
+        auto runningFirst = capture(f.client.send(get("/x")), first);
+        auto runningSecond = capture(f.client.send(get("/x")), second);
+        settle();
+        QCOMPARE(f.store->readRoundTrips(), 0);
+        QCOMPARE(f.server.calls("GET", "/x"), 0);
+
+        f.client.releaseRequests();
+        QTRY_VERIFY(first.done && second.done);
+        QVERIFY(!first.error && !second.error);
+        QCOMPARE(f.server.calls("GET", "/x"), 2);
+    }
+
     void unauthorizedWithoutRefreshTokenIsPassedOn_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("no session") << false;
@@ -462,27 +484,32 @@ private slots:
     // Everything waiting on the client ends as cancelled while it is destroyed, not on a later
     // turn that may never come: a frame left suspended would leak.
     void destroyingTheClientCancelsItsRequests_data() {
-        QTest::addColumn<bool>("refreshing");
-        QTest::newRow("answers held") << false;
-        QTest::newRow("a refresh held, both requests waiting for it") << true;
+        QTest::addColumn<QString>("waitingOn");
+        QTest::newRow("answers held") << "answers";
+        QTest::newRow("a refresh held, both requests waiting for it") << "refresh";
+        QTest::newRow("requests held by the client") << "client";
     }
     void destroyingTheClientCancelsItsRequests() {
-        QFETCH(bool, refreshing);
+        QFETCH(QString, waitingOn);
         HttpFixture f;
         f.signIn();
         f.server.script("GET", "/held", {{.hold = true}});
         f.server.script("GET", "/expired", {{.status = 401, .body = "{}"}});
         f.server.script("POST", "/api/v1/auth/refresh", {{.hold = true}});
         auto client = std::make_unique<HttpClient>(f.storage, f.server.url());
-        const QByteArray path = refreshing ? "/expired" : "/held";
+        if (waitingOn == "client")
+            client->holdRequests();
+        const QByteArray path = waitingOn == "refresh" ? "/expired" : "/held";
 
         Outcome first;
         Outcome second;
         auto runningFirst = capture(client->send(get(path.constData())), first);
         auto runningSecond = capture(client->send(get(path.constData())), second);
-        if (refreshing)
+        if (waitingOn == "refresh")
             QTRY_COMPARE(f.server.calls("POST", "/api/v1/auth/refresh"), 1);
-        QTRY_COMPARE(f.server.calls("GET", path), 2);
+        if (waitingOn == "client")
+            settle();
+        QTRY_COMPARE(f.server.calls("GET", path), waitingOn == "client" ? 0 : 2);
         client.reset();
 
         QVERIFY(first.done && second.done);
