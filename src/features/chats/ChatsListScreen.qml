@@ -15,6 +15,10 @@ AppPage {
     readonly property bool active: visible
     // How far the list is pulled down past its top before letting go reloads it.
     readonly property int pullDistance: 64
+    // The sheet and dialogs of the add button, once first asked for.
+    property NewChatSheet sheet: null
+    property NewChatDialog queryDialog: null
+    property NewGroupDialog groupDialog: null
 
     messageSource: viewModel
 
@@ -27,6 +31,10 @@ AppPage {
         }
         else
             addButton.forceActiveFocus()
+    }
+
+    function built(existing: QtObject, component: Component): QtObject {
+        return existing ?? component.createObject(page)
     }
 
     Component.onCompleted: focusContent()
@@ -149,32 +157,49 @@ AppPage {
         EnterKey.onActivated: page.viewModel.startNewChat()
     }
 
-    NewChatSheet {
-        id: sheet
+    // The sheet and dialogs are built when first asked for: most visits start no conversation,
+    // and building them with the list would delay its first frame.
+    Component {
+        id: sheetComponent
 
-        onChosen: kind => page.viewModel.answerChoice(kind)
-        onDismissed: page.viewModel.dismissChoice()
+        NewChatSheet {
+            onChosen: kind => page.viewModel.answerChoice(kind)
+            onDismissed: page.viewModel.dismissChoice()
+        }
     }
 
-    NewChatDialog {
-        id: queryDialog
+    Component {
+        id: queryDialogComponent
 
-        onSearched: text => page.viewModel.answerQuery(text)
-        onDismissed: page.viewModel.dismissQuery()
+        NewChatDialog {
+            onSearched: text => page.viewModel.answerQuery(text)
+            onDismissed: page.viewModel.dismissQuery()
+        }
     }
 
-    NewGroupDialog {
-        id: groupDialog
+    Component {
+        id: groupDialogComponent
 
-        onCreated: (title, members) => page.viewModel.answerGroup(title, members)
-        onDismissed: page.viewModel.dismissGroup()
+        NewGroupDialog {
+            onCreated: (title, members) => page.viewModel.answerGroup(title, members)
+            onDismissed: page.viewModel.dismissGroup()
+        }
     }
 
     Connections {
         target: page.viewModel
 
-        function onChoiceRequested() { sheet.open() }
-        function onQueryRequested() { queryDialog.open() }
-        function onGroupDialogRequested(kind: int) { groupDialog.openFor(kind) }
+        function onChoiceRequested() {
+            page.sheet = page.built(page.sheet, sheetComponent) as NewChatSheet
+            page.sheet.open()
+        }
+        function onQueryRequested() {
+            page.queryDialog = page.built(page.queryDialog, queryDialogComponent) as NewChatDialog
+            page.queryDialog.open()
+        }
+        function onGroupDialogRequested(kind: int) {
+            page.groupDialog = page.built(page.groupDialog, groupDialogComponent) as NewGroupDialog
+            page.groupDialog.openFor(kind)
+        }
     }
 }
