@@ -78,6 +78,7 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
     properties.insert(QStringLiteral("panes"), QVariant::fromValue(m_panes.get()));
     m_engine->setInitialProperties(properties);
+    m_iconFont.wait();
     m_engine->load(rootView());
     if (!window())
         throw std::runtime_error("the root view could not be loaded");
@@ -100,9 +101,11 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
 }
 
 void OlvistaApp::createEngine() {
-    // Formats and icons must be in place before the first view is built.
+    // Formats must be in place before the first view is built, and the icon font too (waited
+    // for before the root view loads). The font database is safe to use from any thread: the
+    // font loads while the engine and the services start.
     useFixedLocale();
-    iconFontFamily();
+    m_iconFont = std::async(std::launch::async, &iconFontFamily);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
 }

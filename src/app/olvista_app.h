@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -65,4 +66,5 @@ private:
     std::unique_ptr<MessageNudge> m_nudge;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;
+    std::future<QString> m_iconFont;
 };
