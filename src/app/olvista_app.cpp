@@ -4,6 +4,7 @@
 #include "app/frame_probe.h"
 #include "app/platform_setup.h"
 #include "app/routes.h"
+#include "app/startup_session.h"
 #include "app/window_front.h"
 #include "core/detached_task.h"
 #include "core/logging.h"

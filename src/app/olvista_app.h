@@ -3,7 +3,6 @@
 #include "app/message_nudge.h"
 #include "app/pane_layout.h"
 #include "app/registry.h"
-#include "app/startup_session.h"
 #include "app/window_placement.h"
 
 #include <QCoro/QCoroTask>
@@ -27,8 +26,8 @@ class OlvistaApp : public QObject {
     Q_OBJECT
 
 public:
-    // With `windowSettings`, the window's size and place, the list's width in a wide window and
-    // the notification choices are remembered there between runs.
+    // With `windowSettings`, the window's size and place, the list's width in a wide window, the
+    // notification choices and a note of the session are remembered there between runs.
     explicit OlvistaApp(QSettings *windowSettings = nullptr, QObject *parent = nullptr);
     ~OlvistaApp() override;
 

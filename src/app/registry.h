@@ -40,8 +40,8 @@ public:
         QString userId;
         // The folder of the users' local stores; without it nothing is kept between runs.
         QString localStoreBase;
-        // The start assumed the last run's session before the secure store answered: what waits
-        // to be sent stays until confirmStartupSession.
+        // The start assumed the last run's session before the secure store answered: see
+        // confirmStartupSession.
         bool sessionUnconfirmed = false;
     };
 

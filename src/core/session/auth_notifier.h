@@ -29,8 +29,8 @@ public:
     // whoever heard the refusal has emptied it already.
     QCoro::Task<void> logoutRefused();
 
-    // For a start that assumed the last run's session before the secure store answered, the
-    // store's answer when it differs. Neither touches the store.
+    // The secure store's answer when it differs from the session a start assumed before the store
+    // answered. Neither writes to the store.
     // Signed in as the store's user.
     void adoptStoredSession(const QString &userId);
     // Signed out: the store holds no session, or cannot be read.
