@@ -19,10 +19,13 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 #include <stdexcept>
 
 namespace {
+constexpr int firstFrameWaitMs = 1000;
+
 QUrl rootView() {
     return QUrl(QStringLiteral("qrc:/Olvista/Main.qml"));
 }
@@ -156,21 +159,22 @@ void OlvistaApp::prepareChatViewAfterFirstFrame() {
     });
 }
 
+// A window that is not shown (started minimised) draws no frame: the action then waits a second
+// at most.
 void OlvistaApp::afterFirstFrame(std::function<void()> action) {
     auto *quickWindow = qobject_cast<QQuickWindow *>(window());
     if (!quickWindow) {
         action();
         return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    // The render thread's frames may queue several calls before the first one runs.
-    *connection = connect(quickWindow, &QQuickWindow::frameSwapped, this,
-                          [connection, action = std::move(action)] {
-                              if (!*connection)
-                                  return;
-                              QObject::disconnect(std::exchange(*connection, {}));
-                              action();
-                          });
+    auto pending = std::make_shared<std::function<void()>>(std::move(action));
+    const auto runOnce = [pending] {
+        if (*pending)
+            std::exchange(*pending, {})();
+    };
+    // The render thread's frames could otherwise queue several calls before the first one runs.
+    connect(quickWindow, &QQuickWindow::frameSwapped, this, runOnce, Qt::SingleShotConnection);
+    QTimer::singleShot(firstFrameWaitMs, this, runOnce);
 }
 
 QWindow *OlvistaApp::window() const {

@@ -76,8 +76,9 @@ AuthNotifier &Registry::auth() {
         connect(m_auth.get(), &AuthNotifier::signedIn, this, &Registry::openLocalStore);
         connect(m_auth.get(), &AuthNotifier::stateChanged, this,
                 [this](const AuthState &previous, const AuthState &next) {
-                    // Whatever changed the state since the start decided the session.
-                    settleSession();
+                    // Whatever changed the state since the start decided the session, and
+                    // what was asked on behalf of the assumed one goes nowhere.
+                    settleSession(false);
                     if (previous.status == AuthStatus::authenticated &&
                         next.status != AuthStatus::authenticated)
                         endSession();
@@ -118,20 +119,26 @@ void Registry::sendWhatWaited() {
         outboxFor(chatId);
 }
 
-void Registry::settleSession() {
+void Registry::settleSession(bool sendHeld) {
     m_sessionUnconfirmed = false;
-    if (m_httpClient)
+    if (!m_httpClient)
+        return;
+    if (sendHeld)
         m_httpClient->releaseRequests();
+    else
+        m_httpClient->cancelHeldRequests();
 }
 
 void Registry::confirmStartupSession(const StartupSession &stored) {
     if (!m_sessionUnconfirmed)
         return;
-    settleSession();
     auto &notifier = auth();
     const bool assumedSignedIn = notifier.state().status == AuthStatus::authenticated;
-    if (assumedSignedIn && stored.status == AuthStatus::authenticated &&
-        stored.userId == m_overrides.userId) {
+    const bool confirmed = assumedSignedIn && stored.status == AuthStatus::authenticated &&
+                           stored.userId == m_overrides.userId;
+    // Requests made for another user must not go out with the stored user's token.
+    settleSession(confirmed);
+    if (confirmed) {
         sendWhatWaited();
         return;
     }

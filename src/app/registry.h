@@ -65,9 +65,10 @@ public:
 
     // The secure store's answer for a start that assumed the last run's session; nothing once the
     // state has changed since the start. Until then the requests of a signed-in start wait, and
-    // so does what waited to be sent. When the store agrees, both go out. Otherwise the state
-    // becomes the store's: a user it does not hold is signed out with their local data kept, as a
-    // start that finds no session keeps it, and a user it holds is signed in.
+    // so does what waited to be sent. When the store agrees, both go out. Otherwise the requests
+    // end as cancelled and the state becomes the store's: a user it does not hold is signed out
+    // with their local data kept, as a start that finds no session keeps it, and a user it holds
+    // is signed in.
     void confirmStartupSession(const StartupSession &stored);
 
 signals:
@@ -77,7 +78,8 @@ signals:
 private:
     void openLocalStore(const QString &userId);
     void sendWhatWaited();
-    void settleSession();
+    // Requests held until the session was confirmed go out, or end as cancelled.
+    void settleSession(bool sendHeld);
     void endSession();
 
     Overrides m_overrides;

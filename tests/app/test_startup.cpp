@@ -158,6 +158,21 @@ private slots:
             QVERIFY(QFile::exists(StoreLocation::of(base, noted).databaseFile()));
     }
 
+    // A window hidden before its first frame (a start minimised) still has its session
+    // confirmed.
+    void aWindowWithoutAFrameStillConfirmsTheSession() {
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+        writeSessionNote(&settings, signedInAs("u1"));
+        auto store = std::make_shared<MemoryStore>();
+
+        OlvistaApp app(&settings);
+        await(app.start(std::make_shared<SessionStorage>(store), {.baseUrl = refusingServer()}));
+        app.window()->hide();
+        QTRY_COMPARE(app.registry()->router().locations(), QStringList{"/login"});
+        QVERIFY(readSessionNote(&settings) == StartupSession{});
+    }
+
     // A start without a note reads the secure store first and notes what it found; a sign-out
     // is noted too.
     void aStartWithoutANoteNotesTheSession() {

@@ -171,15 +171,16 @@ private slots:
     }
 
     // A start drawn from the last run's note of the session asks the server nothing and sends
-    // what waited only once the secure store holds that session; when it holds none, the user's
-    // files stay as they were.
+    // what waited only once the secure store holds that session. Otherwise what was asked meanwhile
+    // goes nowhere, not even under the stored user's token, and the user's files stay as they were.
     void whatWaitedWaitsForTheSessionToBeConfirmed_data() {
-        QTest::addColumn<bool>("confirmed");
-        QTest::newRow("the store holds the session") << true;
-        QTest::newRow("the store holds none") << false;
+        QTest::addColumn<QString>("stored"); // who the secure store holds
+        QTest::newRow("the store holds the session") << "ann";
+        QTest::newRow("the store holds none") << "";
+        QTest::newRow("the store holds another user") << "bob";
     }
     void whatWaitedWaitsForTheSessionToBeConfirmed() {
-        QFETCH(bool, confirmed);
+        QFETCH(QString, stored);
         LocalData d;
         QVERIFY(d.server.started());
         QVERIFY(d.relay.setListening(false));
@@ -195,6 +196,8 @@ private slots:
         registry.router().go(location::chats);
         auto *list = qobject_cast<ChatsListViewModel *>(registry.router().currentViewModel());
         QVERIFY(list);
+        // Opened at once: its outbox takes up the message that waited.
+        list->openChat(d.people.chatId);
         // Time enough for a request over the loopback, had one gone out. The list was never
         // read, so it waits for its first answer.
         QTest::qWait(300);
@@ -202,20 +205,28 @@ private slots:
         QCOMPARE(list->body(), LoadState::Loading);
 
         const QString ann = d.people.ann.userId;
-        registry.confirmStartupSession(confirmed ? StartupSession{AuthStatus::authenticated, ann}
-                                                 : StartupSession{});
-        if (confirmed) {
+        const QString storedUser = stored == "ann"   ? ann
+                                   : stored == "bob" ? d.people.bob.userId
+                                                     : QString();
+        registry.confirmStartupSession(storedUser.isEmpty()
+                                           ? StartupSession{}
+                                           : StartupSession{AuthStatus::authenticated, storedUser});
+        if (stored == "ann") {
             QTRY_COMPARE_WITH_TIMEOUT(d.onServer(), QStringList{"written offline"}, kWaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(list->body(), LoadState::Ready, kWaitMs);
             return;
         }
-        QCOMPARE(registry.auth().state().status, AuthStatus::initial);
-        QCOMPARE(registry.router().locations(), QStringList{location::login});
-        QVERIFY(!registry.localStore());
+        QTest::qWait(300);
+        QCOMPARE(d.onServer(), QStringList{});
+        QCOMPARE(registry.auth().state().status,
+                 storedUser.isEmpty() ? AuthStatus::initial : AuthStatus::authenticated);
+        QCOMPARE(registry.router().locations(),
+                 QStringList{storedUser.isEmpty() ? location::login : location::chats});
+        auto *open = registry.localStore();
+        QCOMPARE(open ? open->userId() : QString(), storedUser);
         LocalStore kept(d.base.path(), ann);
         QCOMPARE(kept.open(), LocalStore::OpenOutcome::opened);
         QCOMPARE(kept.outgoing(d.people.chatId).size(), 1);
-        QCOMPARE(d.onServer(), QStringList{});
     }
 
     // What changed while the conversation was closed reaches it as after a reconnect, and the

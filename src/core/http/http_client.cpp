@@ -294,10 +294,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
 void HttpClient::holdRequests() {
     m_held = true;
+    m_heldCancelled = false;
 }
 
 void HttpClient::releaseRequests() {
     m_held = false;
+    m_heldRequests.releaseAll();
+}
+
+void HttpClient::cancelHeldRequests() {
+    if (!m_held)
+        return;
+    m_held = false;
+    m_heldCancelled = true;
     m_heldRequests.releaseAll();
 }
 
@@ -310,6 +319,10 @@ QCoro::Task<HttpResponse> HttpClient::sendWithToken(HttpRequest request, QString
             // The client closed while the request waited; throwIfGone says so.
         }
         throwIfGone(self);
+        if (m_heldCancelled)
+            throw RequestError{RequestErrorKind::cancelled,
+                               tr("The request was made for a session that is not stored"),
+                               std::nullopt};
     }
     const auto accessToken = co_await m_storage.accessToken();
     throwIfGone(self);

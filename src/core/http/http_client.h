@@ -76,9 +76,12 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // Requests wait from holdRequests() until releaseRequests(), before they read the session: a
-    // start that has not yet confirmed the session it assumed sends nothing on its behalf.
+    // start that has not yet confirmed the session it assumed sends nothing on its behalf. When
+    // that session turns out not to be the stored one, cancelHeldRequests() ends them as
+    // cancelled instead.
     void holdRequests();
     void releaseRequests();
+    void cancelHeldRequests();
 
     // The access token to use in place of `rejectedToken`, which the server refused: the stored
     // one when it is newer, else a refreshed one, through the refresh the requests share and
@@ -115,5 +118,6 @@ private:
     std::shared_ptr<RefreshFlight> m_lastRefresh;
     bool m_closing = false;
     bool m_held = false;
+    bool m_heldCancelled = false;
     WaiterQueue m_heldRequests;
 };

@@ -60,8 +60,15 @@ private slots:
         QCOMPARE(seen[2].header("authorization"), QByteArray("Bearer access-B"));
     }
 
-    // Held requests read nothing of the session and reach nobody until released.
-    void heldRequestsGoOutOnceReleased() {
+    // Held requests read nothing of the session and reach nobody until released; cancelled, they
+    // never go out.
+    void heldRequestsWaitForTheSession_data() {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("released") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void heldRequestsWaitForTheSession() {
+        QFETCH(bool, released);
         HttpFixture f;
         f.signIn();
         f.server.script("GET", "/x", {jsonAnswer(200, "{}")});
@@ -76,10 +83,22 @@ private slots:
         QCOMPARE(f.store->readRoundTrips(), 0);
         QCOMPARE(f.server.calls("GET", "/x"), 0);
 
-        f.client.releaseRequests();
+        if (released)
+            f.client.releaseRequests();
+        else
+            f.client.cancelHeldRequests();
         QTRY_VERIFY(first.done && second.done);
-        QVERIFY(!first.error && !second.error);
-        QCOMPARE(f.server.calls("GET", "/x"), 2);
+        if (released) {
+            QVERIFY(!first.error && !second.error);
+            QCOMPARE(f.server.calls("GET", "/x"), 2);
+            return;
+        }
+        QCOMPARE(toString(first.error->kind), toString(RequestErrorKind::cancelled));
+        QCOMPARE(toString(second.error->kind), toString(RequestErrorKind::cancelled));
+        QCOMPARE(f.store->readRoundTrips(), 0);
+        // Not held any more: the next request goes out.
+        await(f.client.send(get("/x")));
+        QCOMPARE(f.server.calls("GET", "/x"), 1);
     }
 
     void unauthorizedWithoutRefreshTokenIsPassedOn_data() {
