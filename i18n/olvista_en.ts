@@ -325,6 +325,10 @@
         <source>The HTTP client was closed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The request was made for a session that is not stored</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>KeychainStore</name>
