@@ -19,12 +19,6 @@ QString unexpectedAnswer() {
     return QCoreApplication::translate("AuthNotifier", "Unexpected server response");
 }
 
-// The notifier lives for the whole run, so this is only ever seen while the program closes,
-// by callers that are gone as well.
-AuthAction abandoned() {
-    return AuthAction::failure(QString());
-}
-
 } // namespace
 
 AuthNotifier::AuthNotifier(SessionStorage &storage, ApiClient &api, AuthState initial,
@@ -58,6 +52,7 @@ QCoro::Task<void> AuthNotifier::logoutRefused() {
 }
 
 void AuthNotifier::adoptStoredSession(const QString &userId) {
+    ++m_adoptions;
     emit signedIn(userId);
     replaceState(AuthState{.status = AuthStatus::authenticated});
 }
@@ -68,17 +63,21 @@ void AuthNotifier::dropUnconfirmedSession() {
 
 QCoro::Task<AuthAction> AuthNotifier::requestCode(QString email, AuthMode mode) {
     QPointer self(this);
+    const auto adoptions = m_adoptions;
     Json answer;
+    std::optional<QString> failure;
     try {
         answer = co_await m_api.requestCode(email, serverText(mode));
     } catch (const RequestError &error) {
-        co_return AuthAction::failure(requestFailureText(error));
+        failure = requestFailureText(error);
     }
+    if (!self || overtaken(adoptions))
+        co_return AuthAction::abandoned();
+    if (failure)
+        co_return AuthAction::failure(*failure);
     auto read = readCodeRequestAnswer(answer);
     if (!read)
         co_return AuthAction::failure(unexpectedAnswer());
-    if (!self)
-        co_return abandoned();
     replaceState(AuthState{.status = AuthStatus::codeRequested,
                            .mode = mode,
                            .email = std::move(email),
@@ -96,25 +95,30 @@ QCoro::Task<AuthAction> AuthNotifier::verifyCode(QString code) {
     if (!m_state.email)
         co_return AuthAction::failure(sessionExpired());
     QPointer self(this);
+    const auto adoptions = m_adoptions;
     Json answer;
+    std::optional<QString> failure;
     try {
         answer = co_await m_api.verifyCode(*m_state.email, code);
     } catch (const RequestError &error) {
-        co_return AuthAction::failure(requestFailureText(error));
+        failure = requestFailureText(error);
     }
-    if (!self)
-        co_return abandoned();
+    if (!self || overtaken(adoptions))
+        co_return AuthAction::abandoned();
+    if (failure)
+        co_return AuthAction::failure(*failure);
     const auto verification = readVerification(answer);
     if (!verification)
         co_return AuthAction::failure(unexpectedAnswer());
 
     const auto &fields = verification->session;
+    // Once saved, this sign-in is what the store holds, so it completes even over an adoption.
     co_await m_storage.saveSession(fields);
     if (!self)
-        co_return abandoned();
+        co_return AuthAction::abandoned();
     const auto stored = co_await m_storage.load();
     if (!self)
-        co_return abandoned();
+        co_return AuthAction::abandoned();
 
     emit signedIn(fields.userId);
     replaceState(m_state.copyWith({.status = AuthStatus::authenticated,
@@ -158,6 +162,10 @@ QCoro::Task<std::optional<QString>> AuthNotifier::addUsername(QString username) 
     if (usernameAdded(answer))
         co_return std::nullopt;
     co_return QCoreApplication::translate("AuthNotifier", "Could not add username");
+}
+
+bool AuthNotifier::overtaken(quint64 adoptionsAtStart) const {
+    return m_adoptions != adoptionsAtStart;
 }
 
 void AuthNotifier::replaceState(AuthState next) {

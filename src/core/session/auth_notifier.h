@@ -31,7 +31,8 @@ public:
 
     // The secure store's answer when it differs from the session a start assumed before the store
     // answered. Neither writes to the store.
-    // Signed in as the store's user.
+    // Signed in as the store's user. A sign-in step still waiting then ends abandoned, so that
+    // its late answer neither replaces this session nor signs anyone out.
     void adoptStoredSession(const QString &userId);
     // Signed out: the store holds no session, or cannot be read.
     void dropUnconfirmedSession();
@@ -53,10 +54,13 @@ signals:
     void signedIn(const QString &userId);
 
 private:
+    // Whether the stored session was adopted since a step read `adoptionsAtStart`.
+    bool overtaken(quint64 adoptionsAtStart) const;
     void replaceState(AuthState next);
 
     SessionStorage &m_storage;
     ApiClient &m_api;
     AuthState m_initial;
     AuthState m_state;
+    quint64 m_adoptions = 0;
 };

@@ -46,4 +46,7 @@ struct AuthAction {
 
     static AuthAction toRoute(QString path) { return {std::move(path), std::nullopt}; }
     static AuthAction failure(QString message) { return {std::nullopt, std::move(message)}; }
+    // Neither: the step was overtaken (the start signed in the stored user meanwhile, or the
+    // program is closing), so there is nothing to take or show.
+    static AuthAction abandoned() { return {}; }
 };

@@ -83,7 +83,8 @@ void CodeViewModel::verify(const QString &code) {
             m_router->go(*action.route);
             co_return;
         }
-        emit messageShown(*action.error);
+        if (action.error)
+            emit messageShown(*action.error);
     });
 }
 
@@ -100,12 +101,13 @@ QCoro::Task<void> CodeViewModel::requestNewCode() {
     }
     if (!self)
         co_return;
-    if (action && !action->error) {
+    if (action && action->route) {
         startCountdown();
         emit messageShown(tr("Code sent"));
         co_return;
     }
-    emit messageShown(action ? *action->error : failure);
+    if (!action || action->error)
+        emit messageShown(action ? *action->error : failure);
 }
 
 void CodeViewModel::setCode(const QString &code) {

@@ -45,7 +45,7 @@ void LoginViewModel::sendCode() {
             co_return;
         if (action.error)
             emit messageShown(*action.error);
-        else
+        else if (action.route)
             m_router->push(*action.route, email);
     });
 }

@@ -386,6 +386,52 @@ private slots:
         QCOMPARE(f.server.calls("POST", "/api/v1/auth/verify-code"), 1);
         QCOMPARE(f.auth.state(), before);
     }
+
+    // The start signs in the stored user while a step waits for the server (the session note said
+    // signed out). The step's late answer, good or bad, must neither replace that session nor sign
+    // anyone out, which would erase the user's local data.
+    void aStepOvertakenByTheStoredSessionChangesNothing_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<Answer>("answer");
+
+        const Answer codeSent{.body = R"({"email":"ann@example.org"})"};
+        const Answer refused{.status = 429, .body = R"({"message":"Too many requests"})"};
+        QTest::newRow("code request") << "request" << codeSent;
+        QTest::newRow("code request refused") << "request" << refused;
+        QTest::newRow("resend") << "resend" << codeSent;
+        QTest::newRow("verification") << "verify" << Answer{.body = AuthFixture::verification()};
+        QTest::newRow("verification refused") << "verify" << refused;
+    }
+    void aStepOvertakenByTheStoredSessionChangesNothing() {
+        QFETCH(QString, step);
+        QFETCH(Answer, answer);
+
+        AuthFixture f;
+        if (step != "request")
+            f.codeRequested();
+        const auto path =
+            step == "verify" ? "/api/v1/auth/verify-code" : "/api/v1/auth/request-code";
+        f.server.script("POST", path, {answer});
+        const int callsBefore = f.server.calls("POST", path);
+        auto waiting = step == "request"  ? f.auth.requestCode("ann@example.org", AuthMode::login)
+                       : step == "resend" ? f.auth.resend()
+                                          : f.auth.verifyCode("123456");
+        f.auth.adoptStoredSession("u-2");
+        const auto adopted = f.auth.state();
+        QSignalSpy changes(&f.auth, &AuthNotifier::stateChanged);
+        QSignalSpy signedIn(&f.auth, &AuthNotifier::signedIn);
+
+        const auto action = await(std::move(waiting));
+
+        QCOMPARE(f.server.calls("POST", path), callsBefore + 1);
+        QVERIFY(!action.route);
+        QVERIFY(!action.error);
+        QCOMPARE(adopted.status, AuthStatus::authenticated);
+        QCOMPARE(f.auth.state(), adopted);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(signedIn.size(), 0);
+        QCOMPARE(f.store->writtenKeys(), QStringList());
+    }
 };
 
 QTEST_MAIN(AuthActionsTest)
