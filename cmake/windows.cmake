@@ -21,10 +21,13 @@ find_program(OLVISTA_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_
 # Libraries found through CMAKE_PREFIX_PATH (QtKeychain, QCoro when built shared) go first;
 # windeployqt then adds Qt's own.
 install(FILES $<TARGET_RUNTIME_DLLS:olvista> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+# The voice media module is scanned too: Qt Multimedia and its plugins are its libraries, not the
+# executable's.
 install(CODE "
     execute_process(
         COMMAND \"${OLVISTA_WINDEPLOYQT}\" --qmldir \"${PROJECT_SOURCE_DIR}/src\"
             --no-translations --no-compiler-runtime
             \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/olvista.exe\"
+            \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:olvista_voice_media>\"
         COMMAND_ERROR_IS_FATAL ANY)
 " COMPONENT client)

@@ -20,6 +20,7 @@ expected=(
     bin/olvista
     bin/olvista-server
     "$libdir/olvista/libolvista_voice_codec.so"
+    "$libdir/olvista/libolvista_voice_media.so"
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
@@ -37,10 +38,19 @@ for program in bin/olvista bin/olvista-server; do
     [[ -x "$prefix/$program" ]] || fail "$program is not executable"
 done
 
-# The client loads its voice codec module by a path relative to itself, compiled in (as UTF-16).
-codec=$(strings -e l "$prefix/bin/olvista" | grep -m1 '/libolvista_voice_codec\.so$' || true)
-[[ -n "$codec" && -f "$prefix/bin/$codec" ]] ||
-    fail "the client looks for its voice codec at '$codec', where none was installed"
+# The client loads its voice media module, and that module the voice codec, by a path relative
+# to the client, compiled in (as UTF-16).
+for loaded in "bin/olvista libolvista_voice_media" \
+    "$libdir/olvista/libolvista_voice_media.so libolvista_voice_codec"; do
+    read -r loader module <<< "$loaded"
+    path=$(strings -e l "$prefix/$loader" | grep -m1 "/$module\.so\$" || true)
+    [[ -n "$path" && -f "$prefix/bin/$path" ]] ||
+        fail "$loader looks for $module at '$path', where none was installed"
+done
+# The audio libraries are the modules' alone: linked by the client, they slowed every start.
+if readelf -d "$prefix/bin/olvista" | grep -q 'NEEDED.*libQt6Multimedia'; then
+    fail "the client links Qt Multimedia itself"
+fi
 
 entry="$prefix/share/applications/$id.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

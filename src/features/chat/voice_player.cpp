@@ -1,35 +1,17 @@
 #include "features/chat/voice_player.h"
 
-#include "core/logging.h"
 #include "core/view/set_if_changed.h"
 #include "features/chat/chat_format.h"
-
-#include <QAudioOutput>
+#include "features/chat/voice_media.h"
 
 VoicePlayerState::VoicePlayerState(QObject *parent) : QObject(parent) {}
 
-QMediaPlayer &VoicePlayerState::player() {
-    if (m_player)
-        return *m_player;
-    m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(new QAudioOutput(m_player));
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia)
-                    setPlaying(false);
-            });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState)
-                    setPlaying(false);
-            });
-    // A note that cannot be played leaves the button showing play; nothing is reported.
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &text) {
-                qCDebug(logMedia) << "voice note not played:" << text;
-                setPlaying(false);
-            });
-    return *m_player;
+VoicePlayback *VoicePlayerState::playback() {
+    if (!m_playback) {
+        if (const CreateVoicePlayback create = voiceMedia().createPlayback)
+            m_playback = create(this, [this] { setPlaying(false); });
+    }
+    return m_playback;
 }
 
 void VoicePlayerState::setMediaUrl(const QVariant &url) {
@@ -44,8 +26,8 @@ void VoicePlayerState::setSource(const QUrl &source) {
     if (!setIfChanged(this, m_source, source, &VoicePlayerState::noteChanged))
         return;
     // A list row given another note ends the playback of the one it showed before.
-    if (m_player && m_playing) {
-        m_player->stop();
+    if (m_playback && m_playing) {
+        m_playback->stop();
         setPlaying(false);
     }
 }
@@ -69,19 +51,14 @@ void VoicePlayerState::playPause() {
     // plays nothing, as a failed play.
     if (m_source.isEmpty())
         return;
-    QMediaPlayer &audio = player();
+    VoicePlayback *audio = playback();
+    if (!audio)
+        return;
     if (m_playing) {
-        audio.pause();
-        setPlaying(audio.playbackState() == QMediaPlayer::PlayingState);
+        setPlaying(audio->pause());
         return;
     }
-    // A player that failed keeps failing on the same source unless it is handed over anew.
-    if (audio.error() != QMediaPlayer::NoError || audio.source() != m_source) {
-        audio.setSource(QUrl());
-        audio.setSource(m_source);
-    }
-    audio.play();
-    setPlaying(audio.error() == QMediaPlayer::NoError);
+    setPlaying(audio->play(m_source));
 }
 
 void VoicePlayerState::setPlaying(bool playing) {

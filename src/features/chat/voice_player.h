@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QMediaPlayer>
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+
+class VoicePlayback;
 
 // The state of one voice note's player: its own audio player, whether it plays, and the bars
 // drawn in place of a waveform. Players never stop each other.
@@ -44,14 +45,15 @@ signals:
 
 private:
     std::optional<QString> mediaText() const;
-    // Made on the first play, so that a note never played costs no audio player.
-    QMediaPlayer &player();
+    // Made on the first play, so that a note never played costs no audio player; none when the
+    // voice media module cannot be loaded.
+    VoicePlayback *playback();
     void setPlaying(bool playing);
 
     QVariant m_mediaUrl;
     QVariant m_durationMs;
     QUrl m_source;
-    // A child, so that tests can look at how playback ended.
-    QMediaPlayer *m_player = nullptr;
+    // A child.
+    VoicePlayback *m_playback = nullptr;
     bool m_playing = false;
 };

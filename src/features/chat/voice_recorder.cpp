@@ -1,10 +1,9 @@
 #include "features/chat/voice_recorder.h"
 
 #include "core/logging.h"
-#include "features/chat/voice_capture.h"
+#include "features/chat/voice_media.h"
 
 #include <QCoro/QCoroSignal>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QThread>
 
@@ -26,8 +25,8 @@ VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent) {
     });
 }
 
-VoiceRecorder::VoiceRecorder(const QAudioDevice &device, QObject *parent) : VoiceRecorder(parent) {
-    m_device = device;
+VoiceRecorder::VoiceRecorder(QByteArray microphoneId, QObject *parent) : VoiceRecorder(parent) {
+    m_microphoneId = std::move(microphoneId);
 }
 
 VoiceRecorder::~VoiceRecorder() {
@@ -47,24 +46,22 @@ QCoro::Task<bool> VoiceRecorder::start(QString path) {
     if (m_phase != Phase::Idle)
         co_return false;
     m_path = std::move(path);
-    const QAudioDevice device = m_device ? *m_device : QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-        qCDebug(logMedia) << "no microphone to record from";
+    const CreateVoiceCapturing createCapturing = voiceMedia().createCapturing;
+    m_capture = createCapturing ? createCapturing(m_microphoneId) : nullptr;
+    if (!m_capture)
         co_return false;
-    }
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("voice capture"));
-    m_capture = new VoiceCapture(device);
-    m_capture->moveToThread(m_thread.get());
-    connect(m_capture, &VoiceCapture::soundWritten, this, [this] { settleStart(true); });
-    connect(m_capture, &VoiceCapture::failed, this, &VoiceRecorder::onFailed);
-    connect(m_capture, &VoiceCapture::ended, this, &VoiceRecorder::onEnded);
-    connect(m_capture, &VoiceCapture::ended, m_thread.get(), &QThread::quit, Qt::DirectConnection);
-    connect(m_thread.get(), &QThread::finished, m_capture, &QObject::deleteLater);
+    QObject *captureObject = m_capture->object();
+    captureObject->moveToThread(m_thread.get());
+    m_capture->report(this, {.soundWritten = [this] { settleStart(true); },
+                             .failed = [this] { onFailed(); },
+                             .ended = [this] { onEnded(); }});
+    connect(m_thread.get(), &QThread::finished, captureObject, &QObject::deleteLater);
     m_thread->start();
     m_phase = Phase::Capturing;
     QMetaObject::invokeMethod(
-        m_capture, [capture = m_capture, path = m_path] { capture->begin(path); },
+        captureObject, [capture = m_capture, path = m_path] { capture->begin(path); },
         Qt::QueuedConnection);
     m_soundLimit.start();
 
@@ -101,7 +98,7 @@ void VoiceRecorder::requestEnd() {
     m_phase = Phase::Ending;
     m_stopLimit.start();
     QMetaObject::invokeMethod(
-        m_capture, [capture = m_capture] { capture->end(); }, Qt::QueuedConnection);
+        m_capture->object(), [capture = m_capture] { capture->end(); }, Qt::QueuedConnection);
 }
 
 // A capture that failed is over: ending it lets its thread go and a waiting stop return.

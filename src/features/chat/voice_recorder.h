@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAudioDevice>
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <optional>
 
 class QThread;
-class VoiceCapture;
+class VoiceCapturing;
 
 // One voice-note recording from a microphone into an AAC file in an MP4 container: 128 kbit/s,
 // 44.1 kHz, two channels. A new recorder is made for every attempt. The sound is captured and
@@ -26,8 +26,8 @@ public:
 
     // Records from the system's default microphone, as it is when the recording starts.
     explicit VoiceRecorder(QObject *parent = nullptr);
-    // Records from `device`; a null device has no microphone to record from.
-    explicit VoiceRecorder(const QAudioDevice &device, QObject *parent = nullptr);
+    // Records from the microphone with this id; when none has it, there is nothing to record from.
+    explicit VoiceRecorder(QByteArray microphoneId, QObject *parent = nullptr);
     ~VoiceRecorder() override;
 
     // True once sound is in the file; false when the recording could not start or no sound
@@ -52,10 +52,10 @@ private:
     void onEnded();
     void settleStart(bool recording);
 
-    std::optional<QAudioDevice> m_device;
+    std::optional<QByteArray> m_microphoneId;
     std::unique_ptr<QThread> m_thread;
     // Lives on `m_thread`, which deletes it when it finishes: only used while capturing.
-    VoiceCapture *m_capture = nullptr;
+    VoiceCapturing *m_capture = nullptr;
     Phase m_phase = Phase::Idle;
     // The limits are timers of this object's own rather than timed waits: a timed signal wait
     // can deliver the signal after the wait ended by time.

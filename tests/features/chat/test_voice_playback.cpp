@@ -1,6 +1,7 @@
 #include "features/chat/voice_player.h"
 #include "test_server.h"
 
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>

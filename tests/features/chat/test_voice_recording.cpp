@@ -5,7 +5,6 @@
 #include "recording_wait.h"
 #include "voice_file.h"
 
-#include <QAudioDevice>
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,7 +146,7 @@ private slots:
         if (withDevice && !microphoneAvailable())
             QSKIP("no microphone: run under scripts/session-services.sh");
         auto recorder = withDevice ? std::make_unique<VoiceRecorder>()
-                                   : std::make_unique<VoiceRecorder>(QAudioDevice());
+                                   : std::make_unique<VoiceRecorder>("no such microphone");
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!await(recorder->start(m_temp.filePath(file))));

@@ -15,7 +15,7 @@ olvista_add_test(test_voice_recording features/chat/test_voice_recording.cpp
     features/chat/recording_wait.h features/chat/voice_file.h)
 target_link_libraries(test_voice_recording PRIVATE PkgConfig::FFMPEG)
 olvista_add_test(test_voice_playback features/chat/test_voice_playback.cpp)
-target_link_libraries(test_voice_playback PRIVATE olvista_server_test_support)
+target_link_libraries(test_voice_playback PRIVATE olvista_server_test_support Qt6::Multimedia)
 olvista_add_test(test_chat_screen_end_to_end features/chat/test_chat_screen_end_to_end.cpp)
 target_link_libraries(test_chat_screen_end_to_end PRIVATE olvista_server_test_support)
 olvista_add_test(test_recording_file features/chat/test_recording_file.cpp)

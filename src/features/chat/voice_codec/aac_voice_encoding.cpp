@@ -1,4 +1,4 @@
-#include "features/chat/voice_encoding.h"
+#include "features/chat/voice_codec/voice_encoding.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

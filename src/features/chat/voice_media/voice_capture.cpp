@@ -1,6 +1,8 @@
-#include "features/chat/voice_capture.h"
+#include "features/chat/voice_media/voice_capture.h"
 
-#include "core/logging.h"
+#include "features/chat/voice_media/media_logging.h"
+
+#include <QThread>
 
 namespace {
 constexpr qint64 capturePeriodUs = 20000;
@@ -25,6 +27,12 @@ VoiceCapture::VoiceCapture(const QAudioDevice &device) : m_device(device) {}
 
 VoiceCapture::~VoiceCapture() {
     release();
+}
+
+void VoiceCapture::report(QObject *receiver, Events events) {
+    connect(this, &VoiceCapture::soundWritten, receiver, std::move(events.soundWritten));
+    connect(this, &VoiceCapture::failed, receiver, std::move(events.failed));
+    connect(this, &VoiceCapture::ended, receiver, std::move(events.ended));
 }
 
 void VoiceCapture::begin(const QString &path) {
@@ -54,6 +62,9 @@ void VoiceCapture::end() {
     m_ended = true;
     release();
     emit ended();
+    // Here rather than through the receiver: whoever waits for the thread may be blocking the
+    // receiver's thread.
+    thread()->quit();
 }
 
 // The source hands over all it has; anything refused would be kept back and handed over later,

@@ -1,6 +1,6 @@
-#include "features/chat/voice_encoder.h"
+#include "features/chat/voice_media/voice_encoder.h"
 
-#include "core/logging.h"
+#include "features/chat/voice_media/media_logging.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chat/voice_encoding.h"
+#include "features/chat/voice_codec/voice_encoding.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/chat/voice_encoder.h"
+#include "features/chat/voice_media.h"
+#include "features/chat/voice_media/voice_encoder.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -11,18 +12,18 @@
 
 // The sound of one recording, from the microphone into its file. It lives on a thread of its
 // own, so a busy interface thread neither delays the capture nor is stalled by the encoder.
-class VoiceCapture : public QObject {
+class VoiceCapture : public QObject, public VoiceCapturing {
     Q_OBJECT
 
 public:
     explicit VoiceCapture(const QAudioDevice &device);
     ~VoiceCapture() override;
 
-    // Opens the file and the microphone. Reports `soundWritten` once the first sound is in the
-    // file, or `failed`.
-    void begin(const QString &path);
-    // Completes the file, releases the microphone and reports `ended`.
-    void end();
+    QObject *object() override { return this; }
+    void report(QObject *receiver, Events events) override;
+    // Reports `soundWritten` once the first sound is in the file, or `failed`.
+    void begin(const QString &path) override;
+    void end() override;
 
 signals:
     void soundWritten();
