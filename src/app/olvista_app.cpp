@@ -10,6 +10,7 @@
 #include "core/logging.h"
 #include "core/router.h"
 #include "core/session/auth_notifier.h"
+#include "core/storage/local_store.h"
 #include "core/storage/session_storage.h"
 #include "features/chat/recording_file.h"
 
@@ -47,6 +48,10 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     StartupSession session;
     if (noted) {
         session = *noted;
+        // A signed-in start opens the user's local store before its first view: the store's
+        // driver loads meanwhile.
+        if (session.status == AuthStatus::authenticated && !overrides.localStoreBase.isEmpty())
+            m_storeDriver = std::async(std::launch::async, &LocalStore::loadDriver);
         createEngine();
         // The first view compiles on the engine's loader thread while the root view loads.
         precompile({session.status == AuthStatus::authenticated ? chatsListView() : loginView()});
@@ -69,7 +74,6 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     if (!overrides.settings)
         overrides.settings = m_windowSettings;
     m_registry = std::make_unique<Registry>(std::move(overrides));
-    m_nudge = std::make_unique<MessageNudge>(*m_registry, [this] { return window(); });
     keepSessionNote();
     if (!noted)
         writeSessionNote(m_windowSettings, session);
@@ -97,6 +101,11 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     // Decoding the icon's sizes and loading the image plugins it asks for would delay the first
     // frame; the window system takes the icon a moment later.
     afterFirstFrame([] { QGuiApplication::setWindowIcon(appIcon()); });
+    // Connecting to the session bus would delay it too; nothing can arrive to announce before the
+    // user opens a conversation.
+    afterFirstFrame([this] {
+        m_nudge = std::make_unique<MessageNudge>(*m_registry, [this] { return window(); });
+    });
     if (session.status == AuthStatus::authenticated)
         prepareChatViewAfterFirstFrame();
     // One instance runs at a time, so every recording there is an earlier run's.
@@ -172,8 +181,10 @@ void OlvistaApp::afterFirstFrame(std::function<void()> action) {
         if (*pending)
             std::exchange(*pending, {})();
     };
-    // The render thread's frames could otherwise queue several calls before the first one runs.
-    connect(quickWindow, &QQuickWindow::frameSwapped, this, runOnce, Qt::SingleShotConnection);
+    // Queued: whatever else watches the first frame (the render loop's own work included) comes
+    // first. Single-shot: the render thread's frames could otherwise queue several calls.
+    connect(quickWindow, &QQuickWindow::frameSwapped, this, runOnce,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(firstFrameWaitMs, this, runOnce);
 }
 

@@ -66,4 +66,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::vector<std::unique_ptr<QQmlComponent>> m_precompiled;
     std::future<QString> m_iconFont;
+    std::future<void> m_storeDriver;
 };

@@ -82,6 +82,9 @@ public:
     // The application's local data folder: on Windows it stays on this machine, out of the
     // roaming profile.
     static QString defaultBase();
+    // Loads the database driver so that a later open() does not wait for it. Safe on any thread;
+    // a start calls it on a worker while the interface starts.
+    static void loadDriver();
 
     LocalStore(const QString &base, const QString &userId, QObject *parent = nullptr);
     // Writes what is queued.

@@ -59,6 +59,13 @@ QString LocalStore::defaultBase() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
+void LocalStore::loadDriver() {
+    // The connection is never opened; the driver's plugin stays loaded once it was.
+    const QString name = QStringLiteral("olvista-driver-load");
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 LocalStore::LocalStore(const QString &base, const QString &userId, QObject *parent)
     : QObject(parent), m_userId(userId), m_location(StoreLocation::of(base, userId)) {
     m_flushTimer.setSingleShot(true);
