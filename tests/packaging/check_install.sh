@@ -48,7 +48,8 @@ for loaded in "bin/olvista libolvista_voice_media" \
         fail "$loader looks for $module at '$path', where none was installed"
 done
 # The audio libraries are the modules' alone: linked by the client, they slowed every start.
-if readelf -d "$prefix/bin/olvista" | grep -q 'NEEDED.*libQt6Multimedia'; then
+needed=$(readelf -d "$prefix/bin/olvista")
+if grep -q 'NEEDED.*libQt6Multimedia' <<< "$needed"; then
     fail "the client links Qt Multimedia itself"
 fi
 

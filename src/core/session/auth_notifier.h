@@ -37,8 +37,9 @@ public:
     // Signed out: the store holds no session, or cannot be read.
     void dropUnconfirmedSession();
 
-    // The sign-in steps. None navigates: each hands back the route to take or the message to
-    // show. Request failures become messages; errors of the secure store reach the caller.
+    // The sign-in steps. None navigates: each hands back the route to take, the message to show,
+    // or neither when it was overtaken. Request failures become messages; errors of the secure
+    // store reach the caller.
     QCoro::Task<AuthAction> requestCode(QString email, AuthMode mode);
     QCoro::Task<AuthAction> resend();
     QCoro::Task<AuthAction> verifyCode(QString code);

@@ -39,7 +39,7 @@ struct AuthState {
     friend bool operator==(const AuthState &, const AuthState &) = default;
 };
 
-// The outcome of a sign-in step: exactly one of the two is set.
+// The outcome of a sign-in step: at most one of the two is set, neither when it was abandoned.
 struct AuthAction {
     std::optional<QString> route;
     std::optional<QString> error;

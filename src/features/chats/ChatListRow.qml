@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Olvista.Core
 import Olvista.Chats
 
@@ -38,66 +37,13 @@ AppItemDelegate {
     onClicked: activated()
     EnterKey.onActivated: activated()
 
-    contentItem: RowLayout {
-        spacing: 16
-
-        Rectangle {
-            Layout.preferredWidth: row.avatarSize
-            Layout.preferredHeight: row.avatarSize
-            radius: row.avatarSize / 2
-            color: Theme.current.avatarBackground
-
-            OutsideLabel {
-                objectName: "avatarLetter"
-                anchors.centerIn: parent
-                text: row.avatarLetter
-                color: Theme.current.onAvatar
-                font.pixelSize: Theme.type.titleMedium
-                font.weight: Font.Medium
-            }
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
-
-                AppIcon {
-                    objectName: "kindIcon"
-                    visible: name.length > 0
-                    name: row.kind === ChatKind.Group ? "groups" : row.kind === ChatKind.Channel ? "campaign" : ""
-                    size: 18
-                    color: Theme.current.listIcon
-                }
-                OutsideLabel {
-                    objectName: "titleLine"
-                    Layout.fillWidth: true
-                    text: row.title
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                    color: Theme.current.listText
-                    font.pixelSize: Theme.type.bodyLarge
-                }
-                AppIcon {
-                    objectName: "ownerStar"
-                    visible: row.owned
-                    name: "star"
-                    size: 16
-                    color: Theme.current.primary
-                }
-            }
-            OutsideLabel {
-                objectName: "previewLine"
-                Layout.fillWidth: true
-                text: row.preview
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                color: Theme.current.listSecondaryText
-                font.pixelSize: Theme.type.bodyMedium
-            }
-        }
+    contentItem: ChatRowContent {
+        avatarSize: row.avatarSize
+        kind: row.kind
+        title: row.title
+        avatarLetter: row.avatarLetter
+        preview: row.preview
+        owned: row.owned
     }
 
     // Tells the open conversation from a row the keyboard is on.
