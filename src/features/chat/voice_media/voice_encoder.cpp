@@ -1,22 +1,16 @@
 #include "features/chat/voice_media/voice_encoder.h"
 
 #include "features/chat/voice_media/media_logging.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
+#include "features/chat/voice_module.h"
 
 namespace {
-// The module sits at a fixed place beside the executable, so only what was installed with the
-// program is loaded. It stays loaded for the rest of the run.
 CreateVoiceEncoding encodingFactory() {
-    static const CreateVoiceEncoding factory = []() -> CreateVoiceEncoding {
-        QLibrary module(QDir(QCoreApplication::applicationDirPath())
-                            .filePath(QStringLiteral(OLVISTA_VOICE_CODEC_PATH)));
-        const auto create =
-            reinterpret_cast<CreateVoiceEncoding>(module.resolve(createVoiceEncodingSymbol));
+    static const CreateVoiceEncoding factory = [] {
+        VoiceModule module(QStringLiteral(OLVISTA_VOICE_CODEC_PATH));
+        const auto create = module.entry<CreateVoiceEncoding>(createVoiceEncodingSymbol);
         if (!create)
-            qCDebug(logMedia) << "the voice codec module did not load:" << module.errorString();
+            qCDebug(logMedia) << "the voice codec module did not load:"
+                              << module.library.errorString();
         return create;
     }();
     return factory;
