@@ -116,10 +116,11 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
 void OlvistaApp::createEngine() {
     // Formats must be in place before the first view is built, and the icon font too (waited
     // for before the root view loads). The font database is safe to use from any thread: the
-    // font loads while the engine and the services start.
+    // font loads while the services start. Made while the font loaded, the engine took 14 ms
+    // instead of 8.
     useFixedLocale();
-    m_iconFont = std::async(std::launch::async, &iconFontFamily);
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_iconFont = std::async(std::launch::async, &iconFontFamily);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
 }
 

@@ -95,7 +95,7 @@ QList<Place> places() {
          [](Program &app, const QString &) {
              app.login()->setEmail(QStringLiteral("ann@example.org"));
              app.login()->sendCode();
-             return QTest::qWaitFor([&] { return app.find("notice")->property("shown").toBool(); });
+             return QTest::qWaitFor([&] { return !app.notice().isEmpty(); });
          },
          [](Program &app, const QString &outside) {
              return QList<std::pair<QQuickItem *, QString>>{{app.find("noticeText"), outside}};

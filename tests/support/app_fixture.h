@@ -47,6 +47,13 @@ struct AppFixture : QmlItems {
         auto *current = view();
         return current ? findIn(current, QLatin1String(name)) : nullptr;
     }
+    // The text of the current view's notice while it is shown; empty before the view's first
+    // message, which builds it.
+    QString notice() const {
+        auto *strip = find("notice");
+        return strip && strip->property("shown").toBool() ? strip->property("text").toString()
+                                                          : QString();
+    }
     // An item anywhere in the window by its object name: sheets and dialogs above the view too.
     QQuickItem *findInWindow(const char *name) const {
         return findIn(window->contentItem(), QLatin1String(name));

@@ -15,7 +15,13 @@ T.Page {
     // it gives the focus to its main control.
     signal activated()
 
-    function showMessage(text: string) { notice.show(text) }
+    // Built with the first message: most visits show none.
+    property TransientNotice notice: null
+
+    function showMessage(text: string) {
+        page.notice = page.notice ?? noticeComponent.createObject(page.contentItem) as TransientNotice
+        page.notice.show(text)
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding, implicitHeaderWidth,
@@ -27,16 +33,18 @@ T.Page {
 
     background: Rectangle { color: Theme.current.viewBackground }
 
-    TransientNotice {
-        id: notice
+    Component {
+        id: noticeComponent
 
-        objectName: "notice"
+        TransientNotice {
+            objectName: "notice"
+        }
     }
 
     Connections {
         target: page.messageSource
         ignoreUnknownSignals: true
 
-        function onMessageShown(text: string) { notice.show(text) }
+        function onMessageShown(text: string) { page.showMessage(text) }
     }
 }

@@ -78,31 +78,47 @@ AppPage {
         onActivated: page.focusContent()
     }
 
-    AppProgress {
-        objectName: "loadingIndicator"
-        anchors.centerIn: parent
-        width: 48
-        height: 48
-        visible: page.viewModel.body === LoadState.Loading
+    // The bodies of the other states are built when shown: a start from the local store shows
+    // the list at once, and building them too would delay its first frame. Repeaters of at most
+    // one item rather than loaders: Qt 6.4's loader cannot build a component bound to this file.
+    // They are placed by the list, which fills the view: a removed item loses its parent first.
+    Repeater {
+        model: page.viewModel.body === LoadState.Loading ? 1 : 0
+
+        AppProgress {
+            objectName: "loadingIndicator"
+
+            anchors.centerIn: parent
+            width: 48
+            height: 48
+        }
     }
 
-    CenteredMessage {
-        objectName: "errorBody"
-        anchors.centerIn: parent
-        width: parent.width - 48
-        visible: page.viewModel.body === LoadState.Failed
-        iconName: "cloud_off"
-        title: page.viewModel.errorText
+    Repeater {
+        model: page.viewModel.body === LoadState.Failed ? 1 : 0
+
+        CenteredMessage {
+            objectName: "errorBody"
+
+            anchors.centerIn: parent
+            width: list.width - 48
+            iconName: "cloud_off"
+            title: page.viewModel.errorText
+        }
     }
 
-    CenteredMessage {
-        objectName: "emptyBody"
-        anchors.centerIn: parent
-        width: parent.width - 48
-        visible: page.viewModel.body === LoadState.Empty
-        iconName: "chat_bubble_outline"
-        title: qsTr("No chats yet")
-        subtitle: qsTr("Start a new conversation with the + button")
+    Repeater {
+        model: page.viewModel.body === LoadState.Empty ? 1 : 0
+
+        CenteredMessage {
+            objectName: "emptyBody"
+
+            anchors.centerIn: parent
+            width: list.width - 48
+            iconName: "chat_bubble_outline"
+            title: qsTr("No chats yet")
+            subtitle: qsTr("Start a new conversation with the + button")
+        }
     }
 
     ListView {
@@ -134,12 +150,17 @@ AppPage {
         }
     }
 
-    AppProgress {
-        objectName: "refreshIndicator"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 12
-        visible: page.viewModel.body !== LoadState.Loading
-                 && (page.viewModel.refreshing || (list.visible && list.verticalOvershoot < -24))
+    Repeater {
+        model: page.viewModel.body !== LoadState.Loading
+               && (page.viewModel.refreshing || (list.visible && list.verticalOvershoot < -24))
+               ? 1 : 0
+
+        AppProgress {
+            objectName: "refreshIndicator"
+
+            x: (list.width - width) / 2
+            y: 12
+        }
     }
 
     FilledIconButton {

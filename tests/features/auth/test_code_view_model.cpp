@@ -182,8 +182,7 @@ private slots:
         QVERIFY(!field->isEnabled());
         QTRY_VERIFY(field->isEnabled());
         QCOMPARE(field->property("text").toString(), QString());
-        QCOMPARE(app.find("notice")->property("text").toString(),
-                 QString("Invalid or expired code"));
+        QCOMPARE(app.notice(), QString("Invalid or expired code"));
         QVERIFY(field->hasActiveFocus());
 
         QGuiApplication::clipboard()->setText("98 76 54 3");

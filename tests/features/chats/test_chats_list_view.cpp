@@ -254,8 +254,7 @@ private slots:
         QCOMPARE(QUrlQuery(QString::fromUtf8(server.received().last().query))
                      .queryItemValue("q", QUrl::FullyDecoded),
                  QString("@bob"));
-        QTRY_COMPARE(app.find("notice")->property("text").toString(),
-                     QString("No user found by this username or number"));
+        QTRY_COMPARE(app.notice(), QString("No user found by this username or number"));
     }
 
     void theGroupAndChannelDialogs() {

@@ -79,11 +79,6 @@ struct ProfileView {
         auto *found = dialog(name);
         return found && !found->property("visible").toBool();
     }
-    QString notice() const {
-        auto *strip = app.find("notice");
-        return strip && strip->property("shown").toBool() ? strip->property("text").toString()
-                                                          : QString();
-    }
     bool tabTo(const QString &name) const { return ::tabTo(app, name); }
 
     ScriptedHttpServer server;
@@ -150,7 +145,7 @@ private slots:
         QVERIFY(view.tabTo("Copy number"));
         QTest::keyClick(view.app.window, Qt::Key_Return);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("+888"));
-        QTRY_COMPARE(view.notice(), QString("Copied to clipboard"));
+        QTRY_COMPARE(view.app.notice(), QString("Copied to clipboard"));
     }
 
     // The switch sets the choice the notices read and follows it when it changes elsewhere.
@@ -192,7 +187,7 @@ private slots:
         app.type(" ann_2");
         QTest::keyClick(app.window, Qt::Key_Return);
         QTRY_VERIFY(view.isClosed("usernameDialog"));
-        QTRY_COMPARE(view.notice(), QString("Username @ann_2 added"));
+        QTRY_COMPARE(view.app.notice(), QString("Username @ann_2 added"));
         QCOMPARE(view.server.received("POST", "/api/v1/users/usernames").size(), 1);
         QCOMPARE(view.server.received("POST", "/api/v1/users/usernames")[0].body,
                  QByteArray(R"({"username":"ann_2"})"));
@@ -267,7 +262,7 @@ private slots:
         QVERIFY(view.open());
         view.viewModel()->openLink(link);
         QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
-        QTRY_COMPARE(view.notice(), opened ? QString() : QString("This link cannot be opened"));
+        QTRY_COMPARE(view.app.notice(), opened ? QString() : QString("This link cannot be opened"));
     }
 
     void copyLinkClosesTheDialogQuietly() {
@@ -280,7 +275,7 @@ private slots:
         view.app.click(view.findAbove("copyLink"));
         QTRY_VERIFY(view.isClosed("paymentDialog"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("https://pay.example.org/p/2"));
-        QCOMPARE(view.notice(), QString());
+        QCOMPARE(view.app.notice(), QString());
         QTRY_COMPARE(view.server.calls("GET", "/api/v1/billing/status"), 2);
     }
 
