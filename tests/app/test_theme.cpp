@@ -43,6 +43,47 @@ private slots:
         QCOMPARE(background(second)->property("radius").toReal(), 12.0);
     }
 
+    // Both round buttons show their label as a tooltip while the pointer rests on them. The test
+    // platform asks for no hover effects, so the buttons are told to follow the pointer.
+    void iconButtonsShowTheirLabelOnHover_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("flat") << "AppIconButton";
+        QTest::newRow("filled") << "FilledIconButton";
+    }
+    void iconButtonsShowTheirLabelOnHover() {
+        QFETCH(QString, button);
+        QmlScene scene;
+        QVERIFY2(scene.load(QStringLiteral(R"(
+            import QtQuick
+            import Olvista.Core
+            Window {
+                width: 300; height: 200; visible: true
+                %1 {
+                    objectName: "button"; x: 120; y: 120; hoverEnabled: true; iconName: "add"; label: "New conversation"
+                }
+            })")
+                                .arg(button)
+                                .toUtf8()),
+                 qPrintable(scene.errors()));
+        auto *item = scene.find<QQuickItem>("button");
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseMove(scene.window(), QPoint(5, 5));
+        QTest::mouseMove(scene.window(), centre.toPoint());
+        // The tooltip is declared inside an item the button holds.
+        const auto shownTip = [&]() -> QObject * {
+            for (auto *child : item->childItems()) {
+                for (auto *object : child->findChildren<QObject *>()) {
+                    if (object->inherits("QQuickToolTip") && object->property("visible").toBool())
+                        return object;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(item->property("hovered").toBool());
+        QTRY_VERIFY(shownTip());
+        QCOMPARE(shownTip()->property("text").toString(), QString("New conversation"));
+    }
+
     void noticeShowsForItsTimeAndTheNewestWins() {
         QmlScene scene;
         QVERIFY2(scene.load(R"(

@@ -40,15 +40,8 @@ T.ToolButton {
         }
     }
 
-    // Made on the first hover only: most buttons are never pointed at.
-    Loader {
-        active: control.hovered && control.label.length > 0
-        sourceComponent: Item {
-            AppToolTip {
-                parent: control
-                visible: true
-                text: control.label
-            }
-        }
+    HoverToolTip {
+        button: control
+        text: control.label
     }
 }
