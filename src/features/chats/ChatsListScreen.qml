@@ -81,7 +81,8 @@ AppPage {
     // The bodies of the other states are built when shown: a start from the local store shows
     // the list at once, and building them too would delay its first frame. Repeaters of at most
     // one item rather than loaders: Qt 6.4's loader cannot build a component bound to this file.
-    // They are placed by the list, which fills the view: a removed item loses its parent first.
+    // Their sizes come from the list, which fills the view: an item being removed loses its
+    // parent first.
     Repeater {
         model: page.viewModel.body === LoadState.Loading ? 1 : 0
 
