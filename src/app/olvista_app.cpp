@@ -1,6 +1,7 @@
 #include "app/olvista_app.h"
 
 #include "app/app_identity.h"
+#include "app/first_view_fonts.h"
 #include "app/frame_probe.h"
 #include "app/platform_setup.h"
 #include "app/routes.h"
@@ -86,7 +87,15 @@ QCoro::Task<void> OlvistaApp::start(std::shared_ptr<SessionStorage> storage,
     properties.insert(QStringLiteral("router"), QVariant::fromValue(&router));
     properties.insert(QStringLiteral("panes"), QVariant::fromValue(m_panes.get()));
     m_engine->setInitialProperties(properties);
-    m_iconFont.wait();
+    // While the views compile, this thread makes the first view's fonts.
+    const auto firstView =
+        session.status == AuthStatus::authenticated ? FirstView::conversations : FirstView::signIn;
+    co_await prepareFonts(firstViewFonts(firstView));
+    if (!self)
+        co_return;
+    co_await prepareFonts(firstViewIconFonts(firstView, m_iconFont.get()));
+    if (!self)
+        co_return;
     m_engine->load(rootView());
     if (!window())
         throw std::runtime_error("the root view could not be loaded");

@@ -1,3 +1,4 @@
+#include "app/first_view_fonts.h"
 #include "app/olvista_app.h"
 #include "app/platform_setup.h"
 #include "core/router.h"
@@ -16,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,38 @@ StartupSession signedInAs(const QString &userId) {
 // Nothing listens there: a signed-in view's requests fail at once.
 QUrl refusingServer() {
     return QUrl(QStringLiteral("http://127.0.0.1:1"));
+}
+
+// A secure store holding the session of `userId`; an empty one for none.
+std::shared_ptr<MemoryStore> holdingSessionOf(const QString &userId) {
+    auto store = std::make_shared<MemoryStore>();
+    if (!userId.isEmpty()) {
+        store->setEntry("access_token", "a");
+        store->setEntry("user_id", userId);
+    }
+    return store;
+}
+
+QString described(const QFont &font) {
+    return QStringLiteral("%1 %2px %3").arg(font.family()).arg(font.pixelSize()).arg(font.weight());
+}
+
+// The fonts of the texts shown under `item`.
+QSet<QString> drawnFonts(QQuickItem *item) {
+    QSet<QString> fonts;
+    if (!item->isVisible())
+        return fonts;
+    const bool isText = item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+                        item->inherits("QQuickTextEdit");
+    if (isText && !item->property("text").toString().isEmpty())
+        fonts.insert(described(item->property("font").value<QFont>()));
+    for (auto *child : item->childItems())
+        fonts.unite(drawnFonts(child));
+    return fonts;
+}
+
+QString listed(const QSet<QString> &fonts) {
+    return QStringList(fonts.cbegin(), fonts.cend()).join(QStringLiteral("; "));
 }
 } // namespace
 
@@ -133,20 +167,19 @@ private slots:
         QTemporaryDir folder;
         QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
         writeSessionNote(&settings, signedInAs(noted));
-        auto store = std::make_shared<MemoryStore>();
-        if (!stored.isEmpty()) {
-            store->setEntry("access_token", "a");
-            store->setEntry("user_id", stored);
-        }
+        auto store = holdingSessionOf(stored);
         store->setFailing(failing);
         const QString base = folder.filePath("users");
 
         OlvistaApp app(&settings);
+        QStringList drawnFirst;
+        connect(&app, &OlvistaApp::started, this,
+                [&] { drawnFirst = app.registry()->router().locations(); });
         await(app.start(std::make_shared<SessionStorage>(store),
                         {.baseUrl = refusingServer(), .localStoreBase = base}));
         auto &router = app.registry()->router();
         // Drawn from the note, before the store answered.
-        QCOMPARE(router.locations(), QStringList{noted.isEmpty() ? "/login" : "/chats"});
+        QCOMPARE(drawnFirst, QStringList{noted.isEmpty() ? "/login" : "/chats"});
 
         const auto confirmed = failing ? StartupSession{} : signedInAs(stored);
         QTRY_VERIFY(readSessionNote(&settings) == confirmed);
@@ -178,17 +211,62 @@ private slots:
     void aStartWithoutANoteNotesTheSession() {
         QTemporaryDir folder;
         QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
-        auto store = std::make_shared<MemoryStore>();
-        store->setEntry("access_token", "a");
-        store->setEntry("user_id", "u1");
-
         OlvistaApp app(&settings);
-        await(app.start(std::make_shared<SessionStorage>(store), {.baseUrl = refusingServer()}));
+        await(app.start(std::make_shared<SessionStorage>(holdingSessionOf("u1")),
+                        {.baseUrl = refusingServer()}));
         QCOMPARE(app.registry()->router().locations(), QStringList{"/chats"});
         QVERIFY(readSessionNote(&settings) == signedInAs("u1"));
 
         await(app.registry()->auth().logout());
         QVERIFY(readSessionNote(&settings) == StartupSession{});
+    }
+
+    // The fonts made before the first view are the ones it draws with: one left out costs its
+    // first frame again, one too many costs the start.
+    void theFirstViewsDrawWithPreparedFonts_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<FirstView>("view");
+        QTest::newRow("sign-in") << "" << FirstView::signIn;
+        QTest::newRow("conversations from the local store") << "u1" << FirstView::conversations;
+    }
+    void theFirstViewsDrawWithPreparedFonts() {
+        QFETCH(QString, user);
+        QFETCH(FirstView, view);
+
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+        writeSessionNote(&settings, signedInAs(user));
+        const QString base = folder.filePath("users");
+        if (!user.isEmpty()) {
+            LocalStore kept(base, user);
+            kept.open();
+            kept.replaceChats({Json{{"id", "1"},
+                                    {"type", "group"},
+                                    {"title", "Group"},
+                                    {"my_role", "owner"},
+                                    {"last_message", "Hello"}},
+                               Json{{"id", "2"}, {"type", "channel"}, {"title", "Channel"}},
+                               Json{{"id", "3"}, {"type", "direct"}, {"participant_name", "Ann"}}});
+        }
+
+        OlvistaApp app(&settings);
+        await(app.start(std::make_shared<SessionStorage>(holdingSessionOf(user)),
+                        {.baseUrl = refusingServer(), .localStoreBase = base}));
+        auto *window = qobject_cast<QQuickWindow *>(app.window());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (!user.isEmpty())
+            QVERIFY(QmlItems::findIn(window->contentItem(), "titleLine"));
+
+        QSet<QString> prepared;
+        for (const auto &font : firstViewFonts(view) + firstViewIconFonts(view, iconFontFamily()))
+            prepared.insert(described(font));
+        const auto drawn = drawnFonts(window->contentItem());
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY2((drawn - prepared).isEmpty(),
+                 qPrintable("unprepared: " + listed(drawn - prepared)));
+        QVERIFY2((prepared - drawn).isEmpty(),
+                 qPrintable("not drawn: " + listed(prepared - drawn)));
     }
 
     void theStackFollowsLaterNavigation() {
